@@ -1,0 +1,70 @@
+#include "config/AppConfig.h"
+
+#include "support/Guarded.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Tarnwick::AppConfig {
+
+bool AppConfig::SetIsSaveOnExit(bool value) {
+    isSaveOnExit = value;
+    return true;
+}
+
+bool AppConfig::SetIsFirstSnapImmediate(bool value) {
+    isFirstSnapImmediate = value;
+    return true;
+}
+
+bool AppConfig::SetNumSnaps(std::int32_t value) {
+    numSnaps = std::clamp(value, MinNumSnaps, MaxNumSnaps);
+    return true;
+}
+
+bool AppConfig::SetSnapsInterval(std::int32_t value) {
+    snapsInterval = std::clamp(value, MinSnapsInterval, MaxSnapsInterval);
+    return true;
+}
+
+bool AppConfig::SetSnapsTimeout(std::int32_t value) {
+    snapsTimeout = std::clamp(value, MinSnapsTimeout, MaxSnapsTimeout);
+    return true;
+}
+
+bool AppConfig::SetVboxPath(std::string value) {
+    return Guarded(15, "Tarnwick::AppConfig::AppConfig::SetVboxPath", false, [&] {
+        vboxPath = std::move(value);
+        return true;
+    });
+}
+
+bool AppConfig::SetVmName(std::string value) {
+    return Guarded(16, "Tarnwick::AppConfig::AppConfig::SetVmName", false, [&] {
+        vmName = std::move(value);
+        return true;
+    });
+}
+
+bool AppConfig::SetSnapsPrefix(std::string value) {
+    return Guarded(17, "Tarnwick::AppConfig::AppConfig::SetSnapsPrefix", false, [&] {
+        snapsPrefix = std::move(value);
+        return true;
+    });
+}
+
+bool AppConfig::SetAppVersion() {
+    return Guarded(7, "Tarnwick::AppConfig::AppConfig::SetAppVersion", false, [&] {
+        appVersion.SetVersion(1, 0, 0, 15);
+        return true;
+    });
+}
+
+bool AppConfig::SetConfigVersion() {
+    return Guarded(9, "Tarnwick::AppConfig::AppConfig::SetConfigVersion", false, [&] {
+        configVersion.SetVersion(1, 0, 0, 0);
+        return true;
+    });
+}
+
+} // namespace Tarnwick::AppConfig

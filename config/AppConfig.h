@@ -1,0 +1,62 @@
+#pragma once
+
+#include "support/Version.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Tarnwick::AppConfig {
+
+// The user's settings and the two versions recorded in the settings file. The numeric setters
+// clamp into range and never refuse, so the numbers are always in range.
+class AppConfig {
+public:
+    static constexpr std::int32_t MinNumSnaps = 1, MaxNumSnaps = 500;
+    static constexpr std::int32_t MinSnapsInterval = 1, MaxSnapsInterval = 36000;
+    static constexpr std::int32_t MinSnapsTimeout = 10, MaxSnapsTimeout = 600;
+
+    AppConfig() = default;
+    AppConfig(const AppConfig&) = delete;
+    AppConfig& operator=(const AppConfig&) = delete;
+
+    bool SetIsSaveOnExit(bool value);
+    bool SetIsFirstSnapImmediate(bool value);
+    bool SetNumSnaps(std::int32_t value);
+    bool SetSnapsInterval(std::int32_t value);
+    bool SetSnapsTimeout(std::int32_t value);
+    bool SetVboxPath(std::string value);
+    bool SetVmName(std::string value);
+    bool SetSnapsPrefix(std::string value);
+    // The built-in versions: application 1.0.0.15, settings format 1.0.0.0.
+    bool SetAppVersion();
+    bool SetConfigVersion();
+
+    bool GetIsSaveOnExit() const { return isSaveOnExit; }
+    // True when the first snapshot waits one interval (the form's "Delay First Snapshot").
+    bool GetIsFirstSnapImmediate() const { return isFirstSnapImmediate; }
+    std::int32_t GetNumSnaps() const { return numSnaps; }
+    std::int32_t GetSnapsInterval() const { return snapsInterval; }
+    std::int32_t GetSnapsTimeout() const { return snapsTimeout; }
+    std::string GetVboxPath() const { return vboxPath; }
+    std::string GetVmName() const { return vmName; }
+    std::string GetSnapsPrefix() const { return snapsPrefix; }
+    const Version::Version& GetAppVersion() const { return appVersion; }
+    const Version::Version& GetConfigVersion() const { return configVersion; }
+    // Reading the file stores the versions found there.
+    Version::Version& AppVersion() { return appVersion; }
+    Version::Version& ConfigVersion() { return configVersion; }
+
+private:
+    Version::Version appVersion;
+    Version::Version configVersion;
+    bool isSaveOnExit = false;
+    bool isFirstSnapImmediate = false;
+    std::int32_t numSnaps = 0;
+    std::int32_t snapsInterval = 0;
+    std::int32_t snapsTimeout = 0;
+    std::string vboxPath;
+    std::string vmName;
+    std::string snapsPrefix;
+};
+
+} // namespace Tarnwick::AppConfig

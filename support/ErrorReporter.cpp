@@ -1,0 +1,116 @@
+#include "support/ErrorReporter.h"
+
+#include "app/AppConstants.h"
+#include "app/AppState.h"
+#include "config/AppDataPath.h"
+#include "support/Guarded.h"
+#include "support/StringUtils.h"
+#include "support/Version.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <mutex>
+#include <sstream>
+#include <utility>
+
+namespace Tarnwick {
+namespace {
+
+std::mutex presenterMutex;
+ErrorPresenter presenter;
+
+ErrorPresenter CurrentPresenter() {
+    std::lock_guard lock(presenterMutex);
+    return presenter;
+}
+
+void ShowError(const std::string& appVersion, std::int32_t errorId, const std::string& message) {
+    if (MainFrame != nullptr) {
+        if (ErrorPresenter show = CurrentPresenter()) {
+            show(appVersion, errorId, message);
+            return;
+        }
+    }
+    std::fputs("Error occurred.", stdout);
+    std::fflush(stdout);
+}
+
+void AppendToErrorLog(const std::string& entry) {
+    PathString path;
+    if (!AppConfig::GetAppDataPath(path, true, true))
+        Raise("Could not get error log file path.");
+    path += ErrorLogFileName;
+    std::ofstream log(std::filesystem::path(path), std::ios::out | std::ios::app);
+    if (!log.is_open())
+        Raise("Could not open log file.");
+    log << entry;
+}
+
+} // namespace
+
+bool IsMainThread() noexcept {
+    return std::this_thread::get_id() == MainThreadId;
+}
+
+std::string FrameErrorMessage(std::string_view qualifiedName, const std::string* detail) {
+    std::string message = "Exception in <<";
+    message += qualifiedName;
+    message += ">>.";
+    if (detail != nullptr) {
+        message += "\n\n";
+        message += *detail;
+    }
+    return message;
+}
+
+void SetErrorPresenter(ErrorPresenter newPresenter) {
+    std::lock_guard lock(presenterMutex);
+    presenter = std::move(newPresenter);
+}
+
+std::string FormatErrorLogDateLine(std::time_t when) {
+    // strftime's %n is rejected by msvcrt, so the line break is written by hand.
+    std::tm local{};
+    if (const std::tm* converted = std::localtime(&when))
+        local = *converted;
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::put_time(&local, "%A %d %B %Y %X %Z") << '\n';
+    return out.str();
+}
+
+std::string FormatErrorLogEntry(std::time_t when, const std::string& appVersion,
+                                std::int32_t errorId, const std::string& message) {
+    std::string entry(161, '-');
+    entry += '\n';
+    entry += FormatErrorLogDateLine(when);
+    entry += "\tApplication Version :\t\t" + appVersion + "\n";
+    entry += "\tError ID :\t\t\t\t\t" + std::to_string(errorId) + "\n";
+    if (message.empty()) {
+        entry += "\tAdditional Information :\tNo additional information available.\n\n";
+    } else {
+        std::string indented = message;
+        ReplaceAllSubstrings(indented, "\n", "\n\t\t\t\t\t\t\t\t");
+        entry += "\tAdditional Information :\t" + indented + "\n\n";
+    }
+    return entry;
+}
+
+bool ReportError(std::int32_t errorId, std::string message) noexcept {
+    try {
+        const std::string appVersion = Version::GetCurrentAppVersion();
+        // A failure while showing ends the whole report; one while logging ends only the log.
+        ShowError(appVersion, errorId, message);
+        try {
+            AppendToErrorLog(FormatErrorLogEntry(std::time(nullptr), appVersion, errorId, message));
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace Tarnwick

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Tarnwick::Version {
+
+// The running application's version and the About panel's fixed lines.
+inline constexpr const char* CurrentAppVersionText = "1.0.0.15";
+inline constexpr const char* ReleaseDateText = "19/03/2018";
+inline constexpr std::int32_t RightsYear = 2018;
+inline constexpr const char* MakerName = "Brackenholt";
+
+// A four-part version value: major at least 1, the other parts at least 0.
+class Version {
+public:
+    // Validates and stores all four parts at once; an invalid part leaves the value as it was
+    // and is reported under ID 3 ("Invalid version part.").
+    bool SetVersion(std::int32_t major, std::int32_t minor, std::int32_t revision,
+                    std::int32_t build);
+    // "major.minor.revision.build"; empty (after a report under ID 2) while unset.
+    std::string GetFullVersion() const;
+
+    bool IsSet() const { return isSet; }
+    std::int32_t GetMajor() const { return major; }
+    std::int32_t GetMinor() const { return minor; }
+    std::int32_t GetRevision() const { return revision; }
+    std::int32_t GetBuild() const { return build; }
+
+private:
+    bool isSet = false;
+    std::int32_t major = 0;
+    std::int32_t minor = 0;
+    std::int32_t revision = 0;
+    std::int32_t build = 0;
+};
+
+// The running application's version text, "1.0.0.15".
+std::string GetCurrentAppVersion();
+
+} // namespace Tarnwick::Version

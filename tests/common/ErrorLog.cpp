@@ -1,0 +1,81 @@
+#include "common/ErrorLog.h"
+
+#include "common/TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace Tarnwick::Testing {
+
+std::string ErrorLogPath() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome == nullptr)
+        throw std::runtime_error("XDG_DATA_HOME is not set");
+    return std::string(dataHome) + "/Brackenholt/Tarnwick/Error.log";
+}
+
+std::string ReadErrorLog() {
+    const std::string path = ErrorLogPath();
+    return FileExists(path) ? ReadFileBytes(path) : std::string();
+}
+
+void RemoveErrorLog() {
+    std::error_code ignored;
+    std::filesystem::remove(ErrorLogPath(), ignored);
+}
+
+std::vector<LoggedError> LoggedErrors() {
+    const std::string log = ReadErrorLog();
+    const std::string separator = std::string(161, '-') + "\n";
+    const std::string idLabel = "\tError ID :\t\t\t\t\t";
+    const std::string infoLabel = "\tAdditional Information :\t";
+    const std::string indent = "\n\t\t\t\t\t\t\t\t";
+    std::vector<LoggedError> entries;
+    for (std::size_t start = log.find(separator); start != std::string::npos;) {
+        const std::size_t next = log.find(separator, start + separator.size());
+        const std::string entry =
+            log.substr(start, next == std::string::npos ? std::string::npos : next - start);
+        const std::size_t idAt = entry.find(idLabel) + idLabel.size();
+        const std::size_t infoAt = entry.find(infoLabel) + infoLabel.size();
+        const std::string indented =
+            entry.substr(infoAt, entry.size() - infoAt - 2); // final "\n\n"
+        std::string message;
+        std::size_t from = 0;
+        for (std::size_t pos = indented.find(indent); pos != std::string::npos;
+             pos = indented.find(indent, from)) {
+            message.append(indented, from, pos - from).push_back('\n');
+            from = pos + indent.size();
+        }
+        message.append(indented, from);
+        if (message == "No additional information available.")
+            message.clear();
+        entries.push_back({std::stoi(entry.substr(idAt)), message});
+        start = next;
+    }
+    return entries;
+}
+
+} // namespace Tarnwick::Testing
+
+#include "app/AppState.h"
+#include "support/ErrorReporter.h"
+
+namespace Tarnwick::Testing {
+namespace {
+alignas(64) unsigned char fakeMainFrame[64];
+}
+
+CaptureReports::CaptureReports() {
+    MainFrame = reinterpret_cast<SciterFrame*>(fakeMainFrame);
+    SetErrorPresenter([this](const std::string&, std::int32_t id, const std::string& message) {
+        reports.push_back({id, message});
+    });
+}
+
+CaptureReports::~CaptureReports() {
+    SetErrorPresenter(nullptr);
+    MainFrame = nullptr;
+}
+
+} // namespace Tarnwick::Testing

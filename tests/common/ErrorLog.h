@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Testing {
+
+// Error.log in the test's data folder, as the error reporter writes it.
+std::string ErrorLogPath();
+std::string ReadErrorLog(); // empty when there is no log
+void RemoveErrorLog();
+
+struct LoggedError {
+    std::int32_t id;
+    std::string message; // as passed to the reporter (indentation undone)
+};
+// The entries of Error.log, oldest first.
+std::vector<LoggedError> LoggedErrors();
+
+} // namespace Tarnwick::Testing
+
+namespace Tarnwick::Testing {
+
+// While alive, the error reporter behaves as if a main window existed and hands every report
+// to this object instead of a dialogue, so reports can be checked even where no log can be
+// written.
+class CaptureReports {
+public:
+    CaptureReports();
+    ~CaptureReports();
+    CaptureReports(const CaptureReports&) = delete;
+    CaptureReports& operator=(const CaptureReports&) = delete;
+
+    const std::vector<LoggedError>& Reports() const { return reports; }
+
+private:
+    std::vector<LoggedError> reports;
+};
+
+} // namespace Tarnwick::Testing
