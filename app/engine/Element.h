@@ -9,7 +9,9 @@
 
 namespace Tarnwick::Engine {
 
+namespace Internal {
 class ViewState;
+}
 
 // A handle on one element of a window's document. It holds an id in the document's handle map
 // and releases it when destroyed, on every path; it can be moved, not copied. UI thread only.
@@ -48,11 +50,11 @@ public:
     void SetInnerHtml(const std::string& html) const;
 
     // Engine-internal.
-    Element(std::weak_ptr<ViewState> view, std::int64_t id);
+    Element(std::weak_ptr<Internal::ViewState> view, std::int64_t id);
 
 private:
     Value Call(const char* operation, const Value& argument) const;
-    std::weak_ptr<ViewState> view;
+    std::weak_ptr<Internal::ViewState> view;
     std::int64_t id = 0;
 };
 

@@ -11,7 +11,9 @@
 
 namespace Tarnwick::Engine {
 
+namespace Internal {
 class ViewState;
+}
 
 // Answers `view.<name>(args...)` calls from the documents of the app's windows (main window and
 // dialogues alike). Returns nothing when the call is not handled (unknown name or wrong argument
@@ -98,11 +100,11 @@ public:
     void* NativeView() const;
 
     // Engine-internal.
-    explicit Window(std::shared_ptr<ViewState> state);
-    const std::shared_ptr<ViewState>& State() const { return state; }
+    explicit Window(std::shared_ptr<Internal::ViewState> state);
+    const std::shared_ptr<Internal::ViewState>& State() const { return state; }
 
 private:
-    std::shared_ptr<ViewState> state;
+    std::shared_ptr<Internal::ViewState> state;
 };
 
 } // namespace Tarnwick::Engine

@@ -1,0 +1,113 @@
+#include "app/engine/ValueCodec.h"
+
+#include "app/engine/ScriptFunctionReference.h"
+
+#include <cstdio>
+
+namespace Tarnwick::Engine::Internal {
+namespace {
+
+std::string TypedJson(const char* type, const std::string& valueJson) {
+    return std::string("{\"t\":\"") + type + "\",\"v\":" + valueJson + "}";
+}
+
+std::string StringProperty(JSCValue* object, const char* name) {
+    JSCValue* property = jsc_value_object_get_property(object, name);
+    gchar* text = jsc_value_to_string(property);
+    std::string result = text ? text : "";
+    g_free(text);
+    g_object_unref(property);
+    return result;
+}
+
+} // namespace
+
+std::string JsonQuote(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        default:
+            if (byte < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+                quoted += escape;
+            } else {
+                quoted += c;
+            }
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string EncodeValue(const Value& value, const ViewState* target) {
+    switch (value.GetType()) {
+    case Value::Type::Undefined:
+        return "{\"t\":\"u\"}";
+    case Value::Type::Bool:
+        return TypedJson("b", value.ToInt() ? "true" : "false");
+    case Value::Type::Int:
+        return TypedJson("i", value.ToString());
+    case Value::Type::Double: {
+        // JSON has no NaN or Infinity; the script turns their text back into the number.
+        const std::string text = value.ToString();
+        const bool finite = text != "NaN" && text != "Infinity" && text != "-Infinity";
+        return TypedJson("d", finite ? text : JsonQuote(text));
+    }
+    case Value::Type::String:
+        return TypedJson("s", JsonQuote(value.ToString()));
+    case Value::Type::Function: {
+        const auto reference =
+            std::dynamic_pointer_cast<ScriptFunctionReference>(value.AsFunction());
+        if (!reference || !reference->BelongsTo(target))
+            return "{\"t\":\"u\"}";
+        return TypedJson("f", std::to_string(reference->Id()));
+    }
+    }
+    return "{\"t\":\"u\"}";
+}
+
+std::string EncodeValues(const std::vector<Value>& values, const ViewState* target) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        json += (i ? "," : "") + EncodeValue(values[i], target);
+    return json + "]";
+}
+
+Value DecodeValue(JSCValue* encoded, const std::weak_ptr<ViewState>& source) {
+    if (!encoded || !jsc_value_is_object(encoded))
+        return Value();
+    const std::string type = StringProperty(encoded, "t");
+    JSCValue* v = jsc_value_object_get_property(encoded, "v");
+    Value result;
+    if (type == "b")
+        result = Value::Bool(jsc_value_to_boolean(v));
+    else if (type == "i")
+        result = Value::Int(jsc_value_to_int32(v));
+    else if (type == "d")
+        result = Value::Double(jsc_value_to_double(v));
+    else if (type == "s")
+        result = Value::String(StringProperty(encoded, "v"));
+    else if (type == "f")
+        result = Value::Function(std::make_shared<ScriptFunctionReference>(
+            source, static_cast<std::int64_t>(jsc_value_to_double(v))));
+    g_object_unref(v);
+    return result;
+}
+
+} // namespace Tarnwick::Engine::Internal
