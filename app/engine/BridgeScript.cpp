@@ -113,7 +113,8 @@ async function callGlobal(name, json) {
 }
 Object.defineProperty(window, '__tarnwickBridge', {
     value: Object.freeze({encode, dom, invoke, callGlobal,
-                          release: (id) => { functions.delete(id); }}),
+                          release: (id) => { functions.delete(id); },
+                          counts: () => ({functions: functions.size, elements: elements.size})}),
     writable: false, configurable: false, enumerable: false});
 
 // Window roles: a press on a caption moves the window; clicks on the buttons act after the

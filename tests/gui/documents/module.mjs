@@ -1,0 +1,2 @@
+import { moduleValue } from './sub/helper.mjs';
+window.moduleValue = moduleValue;

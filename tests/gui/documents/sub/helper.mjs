@@ -1,0 +1,1 @@
+export const moduleValue = 'loaded from a module';
