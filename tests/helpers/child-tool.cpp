@@ -29,8 +29,9 @@ int FromHex(char c) {
 }
 
 int Usage() {
-    WriteText(2, "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT | exit CODE |"
-                 " sleep MS | args ARG... | signal N | hang | grandchild\n");
+    WriteText(
+        2, "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT [CODE] | exit CODE |"
+           " sleep MS | args ARG... | signal N | hang | grandchild\n");
     return 64;
 }
 
@@ -60,10 +61,10 @@ int main(int argc, char** argv) {
         WriteText(1, bytes);
         return 0;
     }
-    if (mode == "stderr-then-stdout" && argc == 4) {
+    if (mode == "stderr-then-stdout" && (argc == 4 || argc == 5)) {
         WriteText(2, argv[2]);
         WriteText(1, argv[3]);
-        return 0;
+        return argc == 5 ? std::atoi(argv[4]) : 0;
     }
     if (mode == "exit" && argc == 3)
         return std::atoi(argv[2]);

@@ -1,0 +1,82 @@
+#include "vm/VmControl.h"
+
+#include "app/AppConstants.h"
+#include "support/Guarded.h"
+#include "support/StringUtils.h"
+#include "vm/CommandLine.h"
+
+namespace Tarnwick::VmControl {
+
+std::string VBoxManageCommand(const std::string& vboxFolder) {
+    std::string folder = vboxFolder;
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return CommandLine::QuoteArgument(folder + PathSeparator + VBoxManageExecutableName);
+}
+
+std::string SnapshotCommandLine(const std::string& vboxFolder, const std::string& vmName,
+                                const std::string& snapshotPrefix, std::int32_t snapshotNumber) {
+    return VBoxManageCommand(vboxFolder) + " snapshot " + CommandLine::QuoteArgument(vmName) +
+           " take " + CommandLine::QuoteArgument(snapshotPrefix + std::to_string(snapshotNumber)) +
+           " --pause";
+}
+
+std::string ListVmsCommandLine(const std::string& vboxFolder) {
+    return VBoxManageCommand(vboxFolder) + " list vms";
+}
+
+std::optional<std::string> JudgeSnapshotRun(std::int32_t exitCode, const std::string& output) {
+    if (exitCode != 0)
+        return "Child process did not exit correctly while taking a snapshot.";
+    if (!output.starts_with(SnapshotProgressText))
+        return "Take snapshot command did not output the expected result.\n\nVBoxManage output "
+               ":\n" +
+               output;
+    return std::nullopt;
+}
+
+std::vector<std::string> ParseVmNames(const std::string& listOutput) {
+    std::vector<std::string> lines;
+    if (!SplitStrings(lines, listOutput))
+        Raise("Could not parse VM names list.");
+    std::vector<std::string> names;
+    for (const std::string& line : lines) {
+        const std::size_t first = line.find('"');
+        const std::size_t last = line.rfind('"');
+        if (first == std::string::npos || last <= first)
+            continue;
+        names.emplace_back(line, first + 1, last - first - 1);
+    }
+    return names;
+}
+
+std::string BuildVmOptionsMarkup(const std::vector<std::string>& names) {
+    if (names.empty())
+        return "<option value=\"0\" selected>No machines found</option>";
+    std::string markup;
+    std::size_t value = 0;
+    for (const std::string& name : names) {
+        ++value;
+        markup +=
+            "<option value=\"" + std::to_string(value) + (value == 1 ? "\" selected>" : "\">");
+        for (const char c : name) {
+            switch (c) {
+            case '&':
+                markup += "&amp;";
+                break;
+            case '<':
+                markup += "&lt;";
+                break;
+            case '>':
+                markup += "&gt;";
+                break;
+            default:
+                markup.push_back(c);
+            }
+        }
+        markup += "</option>";
+    }
+    return markup;
+}
+
+} // namespace Tarnwick::VmControl
