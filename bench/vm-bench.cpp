@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 extern char** environ;
@@ -31,6 +32,13 @@ const std::vector<std::string> ChildArguments = {
     TARNWICK_BENCH_CHILD, "stderr-then-stdout",
     "0%...10%...20%...30%...40%...50%...60%...70%...80%...90%...100%\n",
     "Snapshot taken. UUID: 0b3a6e53-27e4-4f6c-9a63-1f3d4e2a7c11\n"};
+
+// Unlike the wall clock, not stretched by other processes on a busy machine.
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -98,17 +106,19 @@ void ParseAndMarkup() {
     for (int i = 0; i < 10000; ++i)
         output += "\"Machine <" + std::to_string(i) + "> & \"friends\"\" {" +
                   std::to_string(10000000 + i) + "-1c2d-4e5f-8a9b-0c1d2e3f4a5b}\r\n";
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     std::size_t markupSize = 0;
     for (int run = 0; run < 21; ++run) {
+        const double cpuStart = ThreadCpuMilliseconds();
         const auto start = Clock::now();
         const std::vector<std::string> names = Tarnwick::VmControl::ParseVmNames(output);
         markupSize = Tarnwick::VmControl::BuildVmOptionsMarkup(names).size();
         times.push_back(Microseconds(Clock::now() - start).count() / 1000);
+        cpuTimes.push_back(ThreadCpuMilliseconds() - cpuStart);
     }
     std::printf("list vms parsing + options markup, 10,000 machines (%zu bytes in, %zu bytes "
-                "out), median of 21: %.2f ms (goal <= 20 ms)\n",
-                output.size(), markupSize, Median(times));
+                "out), median of 21: %.2f ms (goal <= 20 ms), thread CPU time %.2f ms\n",
+                output.size(), markupSize, Median(times), Median(cpuTimes));
 }
 
 } // namespace

@@ -40,6 +40,7 @@ std::vector<std::string> ParseVmNames(const std::string& listOutput) {
     if (!SplitStrings(lines, listOutput))
         Raise("Could not parse VM names list.");
     std::vector<std::string> names;
+    names.reserve(lines.size());
     for (const std::string& line : lines) {
         const std::size_t first = line.find('"');
         const std::size_t last = line.rfind('"');
@@ -53,26 +54,25 @@ std::vector<std::string> ParseVmNames(const std::string& listOutput) {
 std::string BuildVmOptionsMarkup(const std::vector<std::string>& names) {
     if (names.empty())
         return "<option value=\"0\" selected>No machines found</option>";
+    std::size_t nameBytes = 0;
+    for (const std::string& name : names)
+        nameBytes += name.size();
     std::string markup;
+    markup.reserve(nameBytes + names.size() * 40);
     std::size_t value = 0;
     for (const std::string& name : names) {
         ++value;
         markup +=
             "<option value=\"" + std::to_string(value) + (value == 1 ? "\" selected>" : "\">");
-        for (const char c : name) {
-            switch (c) {
-            case '&':
-                markup += "&amp;";
+        // Copy the runs between markup characters whole; those three become references.
+        for (std::size_t from = 0; from < name.size();) {
+            const std::size_t special = name.find_first_of("&<>", from);
+            markup.append(name, from,
+                          special == std::string::npos ? std::string::npos : special - from);
+            if (special == std::string::npos)
                 break;
-            case '<':
-                markup += "&lt;";
-                break;
-            case '>':
-                markup += "&gt;";
-                break;
-            default:
-                markup.push_back(c);
-            }
+            markup += name[special] == '&' ? "&amp;" : name[special] == '<' ? "&lt;" : "&gt;";
+            from = special + 1;
         }
         markup += "</option>";
     }
