@@ -1,0 +1,110 @@
+// A small program the runner's tests start as their child. The first argument names what it
+// does; see Usage().
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0)
+            std::exit(90);
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void WriteText(int fd, const std::string& text) {
+    WriteAll(fd, text.data(), text.size());
+}
+
+int FromHex(char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+int Usage() {
+    WriteText(
+        2, "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT [CODE] | exit CODE |"
+           " sleep MS | args ARG... | signal N | hang | grandchild\n");
+    return 64;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return Usage();
+    const std::string mode = argv[1];
+    if (mode == "write" && argc == 3) {
+        // N bytes of a repeating pattern with line feeds, in pieces as a real tool writes.
+        const long total = std::atol(argv[2]);
+        std::string piece;
+        for (int i = 0; i < 4096; ++i)
+            piece.push_back(i % 64 == 63 ? '\n' : static_cast<char>('a' + i % 26));
+        for (long left = total; left > 0;) {
+            const std::size_t size = left < 4096 ? static_cast<std::size_t>(left) : 4096u;
+            WriteAll(1, piece.data(), size);
+            left -= static_cast<long>(size);
+        }
+        return 0;
+    }
+    if (mode == "bytes" && argc == 3) {
+        std::string bytes;
+        for (const char* p = argv[2]; p[0] && p[1]; p += 2)
+            bytes.push_back(static_cast<char>(FromHex(p[0]) * 16 + FromHex(p[1])));
+        WriteText(1, bytes);
+        return 0;
+    }
+    if (mode == "stderr-then-stdout" && (argc == 4 || argc == 5)) {
+        WriteText(2, argv[2]);
+        WriteText(1, argv[3]);
+        return argc == 5 ? std::atoi(argv[4]) : 0;
+    }
+    if (mode == "exit" && argc == 3)
+        return std::atoi(argv[2]);
+    if (mode == "sleep" && argc == 3) {
+        ::usleep(static_cast<useconds_t>(std::atol(argv[2]) * 1000));
+        return 0;
+    }
+    if (mode == "args") {
+        // One line per argument after the mode: its bytes in hexadecimal.
+        static const char digits[] = "0123456789abcdef";
+        for (int i = 2; i < argc; ++i) {
+            std::string line;
+            for (const char* p = argv[i]; *p; ++p) {
+                line.push_back(digits[static_cast<unsigned char>(*p) >> 4]);
+                line.push_back(digits[static_cast<unsigned char>(*p) & 15]);
+            }
+            WriteText(1, line + "\n");
+        }
+        return 0;
+    }
+    if (mode == "signal" && argc == 3) {
+        ::raise(std::atoi(argv[2]));
+        return 91;
+    }
+    if (mode == "hang") {
+        WriteText(1, "hanging\n");
+        for (;;)
+            ::pause();
+    }
+    if (mode == "grandchild") {
+        // Leaves a process behind that keeps the output pipe open, prints its ID and ends.
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            return 92;
+        if (pid == 0) {
+            for (;;)
+                ::pause();
+        }
+        WriteText(1, std::to_string(pid) + "\n");
+        return 0;
+    }
+    return Usage();
+}

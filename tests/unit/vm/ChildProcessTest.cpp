@@ -1,0 +1,229 @@
+#include "ChildProcessTestSupport.h"
+#include "common/CaptureStdout.h"
+#include "common/ErrorLog.h"
+
+#include <climits>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace Tarnwick::Testing;
+using Runner = Tarnwick::ChildProcess::ChildProcess;
+namespace CommandLine = Tarnwick::CommandLine;
+
+namespace {
+
+struct Outcome {
+    std::string raised;
+    std::int32_t exitCode = -1;
+    std::string output;
+};
+
+// ExecuteProc, GetProcExitCode and GetOutput as a worker runs them.
+Outcome RunAsWorker(Runner& child) {
+    Outcome outcome;
+    outcome.raised = TextRaisedOffUiThread([&] {
+        child.ExecuteProc();
+        outcome.exitCode = child.GetProcExitCode();
+        outcome.output = child.GetOutput();
+    });
+    return outcome;
+}
+
+Outcome RunAsWorker(const std::string& commandLine) {
+    Runner child(commandLine);
+    return RunAsWorker(child);
+}
+
+std::string Pattern(std::size_t size) {
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i)
+        bytes.push_back(i % 4096 % 64 == 63 ? '\n' : static_cast<char>('a' + i % 4096 % 26));
+    return bytes;
+}
+
+const std::string TooLongText = "The stdout pipe of the child process was too long to read from.";
+
+TEST(ChildProcessTest, StandardErrorAndOutputArriveInOnePipeInWritingOrder) {
+    const Outcome outcome = RunAsWorker(ChildToolCommand(
+        {"stderr-then-stdout", "0%...50%...100%\n", "Snapshot taken. UUID: 1234\n"}));
+    EXPECT_EQ(outcome.raised, "");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, "0%...50%...100%\nSnapshot taken. UUID: 1234\n");
+}
+
+TEST(ChildProcessTest, ExitCodesAreReportedAndASignalNeverReadsAsSuccess) {
+    const std::pair<std::vector<std::string>, std::int32_t> cases[] = {
+        {{"exit", "0"}, 0},
+        {{"exit", "1"}, 1},
+        {{"exit", "255"}, 255},
+        {{"signal", std::to_string(SIGKILL)}, 128 + SIGKILL},
+        {{"signal", std::to_string(SIGSEGV)}, 128 + SIGSEGV},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        const Outcome outcome = RunAsWorker(ChildToolCommand({arguments[0], arguments[1]}));
+        EXPECT_EQ(outcome.raised, "") << arguments[0] << " " << arguments[1];
+        EXPECT_EQ(outcome.exitCode, expected) << arguments[0] << " " << arguments[1];
+    }
+}
+
+TEST(ChildProcessTest, OutputBytesComeBackUnchanged) {
+    const Outcome nothing = RunAsWorker(ChildToolCommand({"write", "0"}));
+    EXPECT_EQ(nothing.raised, "");
+    EXPECT_EQ(nothing.output, "");
+
+    // Carriage returns, a NUL and bytes that are not UTF-8.
+    const Outcome raw = RunAsWorker(ChildToolCommand({"bytes", "410d0a00ff80c3e20d"}));
+    EXPECT_EQ(raw.raised, "");
+    EXPECT_EQ(raw.output, std::string("A\r\n\0\xff\x80\xc3\xe2\r", 9));
+}
+
+// A child that writes far more than a pipe holds must not block until the time-out.
+TEST(ChildProcessTest, LargeOutputUpToTheLimitIsReadWhileTheChildRuns) {
+    for (const std::size_t size : {std::size_t{200 * 1024}, Runner::MaxOutputBytes}) {
+        const Outcome outcome = RunAsWorker(ChildToolCommand({"write", std::to_string(size)}));
+        EXPECT_EQ(outcome.raised, "") << size;
+        EXPECT_EQ(outcome.exitCode, 0) << size;
+        EXPECT_EQ(outcome.output.size(), size);
+        EXPECT_TRUE(outcome.output == Pattern(size)) << size;
+    }
+}
+
+TEST(ChildProcessTest, OutputBeyondTheLimitIsRefusedWithoutWaitingForTheTimeOut) {
+    for (const std::size_t size : {Runner::MaxOutputBytes + 1, std::size_t{2 * 1024 * 1024}}) {
+        Runner child(ChildToolCommand({"write", std::to_string(size)}));
+        const Outcome outcome = RunAsWorker(child);
+        EXPECT_EQ(outcome.raised, TooLongText) << size;
+        // The child has ended (its exit code is known); only the output is refused.
+        EXPECT_EQ(TextRaisedOffUiThread([&] { EXPECT_EQ(child.GetProcExitCode(), 0); }), "");
+        EXPECT_EQ(TextRaisedOffUiThread([&] { child.GetOutput(); }),
+                  "Cannot get output because pipe has not been read.");
+    }
+}
+
+TEST(ChildProcessTest, MissingProgramFailsWithTheCreationTextAndCode2) {
+    const std::string expected =
+        "Failed to create child process.\n\"CreateProcess\" did not succeed, last error code is "
+        ": 2.";
+    for (const std::string& program :
+         {std::string("/nonexistent-tarnwick/VBoxManage"), ChildToolPath + "-missing"}) {
+        EXPECT_EQ(RunAsWorker(CommandLine::QuoteArgument(program) + " list vms").raised, expected);
+    }
+    EXPECT_EQ(RunAsWorker("").raised, expected);
+}
+
+TEST(ChildProcessTest, OnTheUiThreadEachLevelReportsInnermostFirst) {
+    CaptureReports reports;
+    Runner child(CommandLine::QuoteArgument("/nonexistent-tarnwick/x"));
+    EXPECT_FALSE(child.ExecuteProc());
+    EXPECT_EQ(child.GetProcExitCode(), 0);
+    EXPECT_EQ(child.GetOutput(), "");
+    ASSERT_EQ(reports.Reports().size(), 4u);
+    EXPECT_EQ(reports.Reports()[0].id, 43);
+    EXPECT_EQ(reports.Reports()[0].message,
+              "Exception in <<Tarnwick::ChildProcess::ChildProcess::CreateChildProc>>.\n\nFailed "
+              "to create child process.\n\"CreateProcess\" did not succeed, last error code is : "
+              "2.");
+    EXPECT_EQ(reports.Reports()[1].id, 45);
+    EXPECT_EQ(reports.Reports()[1].message,
+              "Exception in <<Tarnwick::ChildProcess::ChildProcess::ExecuteProc>>.\n\nCould not "
+              "create the child process.");
+    EXPECT_EQ(reports.Reports()[2].id, 46);
+    EXPECT_EQ(reports.Reports()[2].message,
+              "Exception in <<Tarnwick::ChildProcess::ChildProcess::GetProcExitCode>>.\n\nCannot "
+              "get child exit code because child process has not been created.");
+    EXPECT_EQ(reports.Reports()[3].id, 47);
+    EXPECT_EQ(reports.Reports()[3].message,
+              "Exception in <<Tarnwick::ChildProcess::ChildProcess::GetOutput>>.\n\nCannot get "
+              "output because pipe has not been read.");
+}
+
+TEST(ChildProcessTest, StepsRefuseToRunOutOfOrder) {
+    Runner fresh(ChildToolCommand({"exit", "0"}));
+    EXPECT_EQ(TextRaisedOffUiThread([&] { fresh.CreateChildProc(); }),
+              "Pipe must be created before the child process can be created.");
+    EXPECT_EQ(TextRaisedOffUiThread([&] { fresh.ReadFromPipe(); }),
+              "Child process must be created before pipe can be read.");
+
+    Runner piped(ChildToolCommand({"exit", "0"}));
+    EXPECT_EQ(TextRaisedOffUiThread([&] { piped.CreateStdOutPipe(); }), "");
+    EXPECT_EQ(TextRaisedOffUiThread([&] { piped.CreateStdOutPipe(); }),
+              "Pipe cannot be created because one already exists.");
+
+    Runner ran(ChildToolCommand({"exit", "0"}));
+    EXPECT_EQ(RunAsWorker(ran).raised, "");
+    EXPECT_EQ(TextRaisedOffUiThread([&] { ran.ReadFromPipe(); }),
+              "The pipe has already been read, it can't be read again.");
+    EXPECT_EQ(TextRaisedOffUiThread([&] { ran.CreateChildProc(); }),
+              "Cannot create child process because it has already been created.");
+    EXPECT_EQ(TextRaisedOffUiThread([&] { ran.CreateStdOutPipe(); }),
+              "Pipe cannot be created because one already exists.");
+
+    // Close resets every step.
+    EXPECT_TRUE(ran.Close());
+    EXPECT_EQ(TextRaisedOffUiThread([&] { ran.GetOutput(); }),
+              "Cannot get output because pipe has not been read.");
+    EXPECT_EQ(TextRaisedOffUiThread([&] { ran.GetProcExitCode(); }),
+              "Cannot get child exit code because child process has not been created.");
+}
+
+TEST(ChildProcessTest, ExecuteProcAgainRunsTheCommandAgain) {
+    Runner child(ChildToolCommand({"stderr-then-stdout", "e", "o"}));
+    ASSERT_EQ(RunAsWorker(child).output, "eo");
+    const std::int64_t first = child.ChildProcessId();
+    const Outcome again = RunAsWorker(child);
+    EXPECT_EQ(again.raised, "");
+    EXPECT_EQ(again.output, "eo"); // not "eoeo": each run starts from a closed object
+    EXPECT_NE(child.ChildProcessId(), first);
+    EXPECT_NE(child.ChildProcessId(), 0);
+}
+
+TEST(ChildProcessTest, TimeOutIsGivenInSecondsAndKeptBetween10And600) {
+    EXPECT_EQ(Runner("x").TimeoutMilliseconds(), 15000);
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {INT_MIN, 10000}, {-3, 10000},   {0, 10000},    {5, 10000},        {10, 10000},
+        {42, 42000},      {600, 600000}, {601, 600000}, {INT_MAX, 600000},
+    };
+    for (const auto& [seconds, milliseconds] : cases)
+        EXPECT_EQ(Runner("x", seconds).TimeoutMilliseconds(), milliseconds) << seconds;
+}
+
+// Every argument reaches the program as exactly one argv entry, byte for byte, with no shell
+// in between.
+TEST(ChildProcessTest, QuotedArgumentsArriveAsExactlyOneArgvEntryEach) {
+    const std::vector<std::string> arguments = {
+        "Build Box",
+        "",
+        "say \"hi\"",
+        "back\\slash\\",
+        "\\\\server\\share\\\"",
+        "<b>&amp;</b>",
+        "$(touch /tmp/tarnwick-never) `id` ; | & > <",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE6\x97\xA5\xE6\x9C\xAC",
+        "tab\there",
+    };
+    std::string line = ChildToolCommand({"args"});
+    std::string expected;
+    for (const std::string& argument : arguments) {
+        line += " " + CommandLine::QuoteArgument(argument);
+        static const char digits[] = "0123456789abcdef";
+        for (const unsigned char c : argument)
+            expected += std::string{digits[c >> 4], digits[c & 15]};
+        expected += "\n";
+    }
+    const Outcome outcome = RunAsWorker(line);
+    EXPECT_EQ(outcome.raised, "");
+    EXPECT_EQ(outcome.output, expected);
+}
+
+// A process left behind by the child keeps the pipe open; the wait ends with the child anyway.
+TEST(ChildProcessTest, AGrandchildHoldingThePipeDoesNotHoldTheWait) {
+    const Outcome outcome = RunAsWorker(ChildToolCommand({"grandchild"}));
+    EXPECT_EQ(outcome.raised, "");
+    EXPECT_EQ(outcome.exitCode, 0);
+    const pid_t grandchild = std::atoi(outcome.output.c_str());
+    ASSERT_GT(grandchild, 0) << outcome.output;
+    EXPECT_EQ(::kill(grandchild, SIGKILL), 0);
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#include "ChildProcessTestSupport.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace Tarnwick::Testing;
+using Runner = Tarnwick::ChildProcess::ChildProcess;
+namespace CommandLine = Tarnwick::CommandLine;
+
+namespace {
+
+bool ProcessExists(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// Waits up to 20 s for a process to be gone (ended and reaped).
+bool ProcessGoneSoon(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ProcessExists(pid)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The shortest time-out is 10 s; this test waits for it once.
+TEST(ChildProcessTimeoutTest, ATimedOutChildFailsTheRunAndKeepsRunning) {
+    pid_t pid = 0;
+    {
+        Runner child(ChildToolCommand({"hang"}), 1);
+        EXPECT_EQ(TextRaisedOffUiThread([&] { child.ExecuteProc(); }),
+                  "Error waiting for child process to finish.");
+        EXPECT_EQ(TextRaisedOffUiThread([&] { child.GetProcExitCode(); }),
+                  "Cannot get child exit code because child process has not been created.");
+        pid = static_cast<pid_t>(child.ChildProcessId());
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(ProcessExists(pid));
+    }
+    // Closing the runner leaves it running too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(ProcessExists(pid));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    // Once it has ended it is reaped in the background, so it does not linger as a zombie.
+    EXPECT_TRUE(ProcessGoneSoon(pid));
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "vm/VmControl.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick::VmControl;
+
+namespace {
+
+const std::string Progress(SnapshotProgressText);
+
+TEST(VmControlTest, SnapshotCommandLineQuotesEveryPartByTheWindowsRules) {
+    struct Case {
+        std::string folder, vm, prefix;
+        std::int32_t number;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/usr/bin", "Build Box", "Snapshot_", 3,
+         R"("/usr/bin/VBoxManage" snapshot "Build Box" take "Snapshot_3" --pause)"},
+        // One trailing separator is dropped, either kind; only one.
+        {"/usr/bin/", "Build Box", "Snapshot_", 3,
+         R"("/usr/bin/VBoxManage" snapshot "Build Box" take "Snapshot_3" --pause)"},
+        {"/usr/bin\\", "Build Box", "Snapshot_", 3,
+         R"("/usr/bin/VBoxManage" snapshot "Build Box" take "Snapshot_3" --pause)"},
+        {"/opt//", "x", "p", 1, R"("/opt//VBoxManage" snapshot "x" take "p1" --pause)"},
+        {"", "x", "p", 1, R"("/VBoxManage" snapshot "x" take "p1" --pause)"},
+        // Numbers in plain decimal; an empty prefix leaves the number alone.
+        {"/v", "x", "", 7, R"("/v/VBoxManage" snapshot "x" take "7" --pause)"},
+        {"/v", "x", "s", -12, R"("/v/VBoxManage" snapshot "x" take "s-12" --pause)"},
+        {"/v", "x", "s", 0, R"("/v/VBoxManage" snapshot "x" take "s0" --pause)"},
+        // Quotes and the backslashes before them are escaped, in the folder too.
+        {"/tmp/a\"b", R"(say "hi")", R"(end\)", 2,
+         R"("/tmp/a\"b/VBoxManage" snapshot "say \"hi\"" take "end\2" --pause)"},
+        {"/v", R"(tail\)", R"(q\")", 5,
+         R"("/v/VBoxManage" snapshot "tail\\" take "q\\\"5" --pause)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SnapshotCommandLine(c.folder, c.vm, c.prefix, c.number), c.expected) << c.folder;
+}
+
+TEST(VmControlTest, ListVmsCommandLine) {
+    EXPECT_EQ(ListVmsCommandLine("/usr/bin"), R"("/usr/bin/VBoxManage" list vms)");
+    EXPECT_EQ(ListVmsCommandLine("/usr/bin/"), R"("/usr/bin/VBoxManage" list vms)");
+    EXPECT_EQ(ListVmsCommandLine("/usr/bin\\"), R"("/usr/bin/VBoxManage" list vms)");
+    EXPECT_EQ(ListVmsCommandLine("/Virtual Box"), R"("/Virtual Box/VBoxManage" list vms)");
+}
+
+TEST(VmControlTest, SnapshotRunSucceedsOnlyWithExitCode0AndTheProgressTextFirst) {
+    ASSERT_EQ(Progress.size(), 63u);
+    const std::string noProgress =
+        "Take snapshot command did not output the expected result.\n\nVBoxManage output :\n";
+    const std::string exitText = "Child process did not exit correctly while taking a snapshot.";
+    const std::string shortProgress = Progress.substr(0, 62);
+    const std::tuple<std::int32_t, std::string, std::optional<std::string>> cases[] = {
+        {0, Progress, std::nullopt},
+        {0, Progress + "\nSnapshot taken. UUID: 6f1c\n", std::nullopt},
+        {0, Progress + "\r\nwarning\r\n", std::nullopt},
+        {1, Progress + "\n", exitText},
+        {-1, "", exitText},
+        {0, "", noProgress},
+        {0, shortProgress, noProgress + shortProgress},
+        {0, " " + Progress, noProgress + " " + Progress},
+        {0, "0%...\nVBoxManage: error: x\r\n", noProgress + "0%...\nVBoxManage: error: x\r\n"},
+    };
+    for (const auto& [exitCode, output, expected] : cases)
+        EXPECT_EQ(JudgeSnapshotRun(exitCode, output), expected) << exitCode << " " << output;
+}
+
+TEST(VmControlTest, MachineNamesLieBetweenTheFirstAndLastQuoteOfEachLine) {
+    using Names = std::vector<std::string>;
+    const std::pair<std::string, Names> cases[] = {
+        {"", {}},
+        {"\"Alpha\" {1}\n\"Beta Box\" {2}\n\"Gamma\" {3}\n", {"Alpha", "Beta Box", "Gamma"}},
+        {"\"Alpha\" {1}\r\n\"Beta Box\" {2}\r\n", {"Alpha", "Beta Box"}},
+        {"\"no line feed at the end\" {1}", {"no line feed at the end"}},
+        {"no quotes\n\"one quote\n\"\" {empty}\n\"\" \"\n", {"", "\" "}},
+        {"\"say \"hi\" there\" {1}\n", {"say \"hi\" there"}},
+        {"\"dup\" {1}\n\"dup\" {2}\n\"<inaccessible>\" {3}\n", {"dup", "dup", "<inaccessible>"}},
+        {"\"a&b <c>\"\"x\" trailing\r\n", {"a&b <c>\"\"x"}},
+        {"\"\xC3\xA4\xFF\" {1}\n", {"\xC3\xA4\xFF"}},
+    };
+    for (const auto& [output, expected] : cases)
+        EXPECT_EQ(ParseVmNames(output), expected) << output;
+}
+
+TEST(VmControlTest, OptionsMarkupNumbersTheNamesAndShowsThemAsText) {
+    EXPECT_EQ(BuildVmOptionsMarkup({}), "<option value=\"0\" selected>No machines found</option>");
+    EXPECT_EQ(BuildVmOptionsMarkup({"Alpha", "<b>&amp;</b>", "", "say \"hi\""}),
+              "<option value=\"1\" selected>Alpha</option>"
+              "<option value=\"2\">&lt;b&gt;&amp;amp;&lt;/b&gt;</option>"
+              "<option value=\"3\"></option>"
+              "<option value=\"4\">say \"hi\"</option>");
+    const std::vector<std::string> many(12, "m");
+    const std::string markup = BuildVmOptionsMarkup(many);
+    EXPECT_NE(markup.find("<option value=\"12\">m</option>"), std::string::npos);
+    EXPECT_EQ(markup.find("selected"), markup.rfind("selected")); // only the first
+}
+
+} // namespace

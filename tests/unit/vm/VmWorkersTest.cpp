@@ -1,0 +1,244 @@
+#include "vm/VmWorkers.h"
+
+#include "ChildProcessTestSupport.h"
+#include "UiThreadQueue.h"
+#include "app/AppState.h"
+#include "vm/MachineDropDown.h"
+#include "vm/VmControl.h"
+#include "vm/WorkerOutcome.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Testing;
+using Engine::Value;
+
+namespace {
+
+const std::string Progress(VmControl::SnapshotProgressText);
+alignas(64) unsigned char fakeWindow[64];
+
+struct Fill {
+    std::string markup;
+    std::int32_t value;
+    bool onUiThread;
+    std::chrono::steady_clock::time_point when;
+};
+
+class VmWorkersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ActiveWorkerCount = 0;
+        MainWindowHandle = reinterpret_cast<Engine::Window*>(fakeWindow);
+    }
+    void TearDown() override {
+        VmControl::SetMachineDropDownFiller(nullptr);
+        MainWindowHandle = nullptr;
+    }
+
+    NativeCallRecord Record(const std::shared_ptr<RecordingCallback>& function) const {
+        NativeCallRecord record;
+        record.Param2 = Value::Int(3);
+        record.Callback = Value::Function(function);
+        return record;
+    }
+    TakeSnapshotParams Snapshot(const std::string& commandLine) const {
+        TakeSnapshotParams params(Record(callback));
+        params.TimeoutSeconds = 30;
+        params.CommandLine = commandLine;
+        return params;
+    }
+    UpdateVmNamesParams VmNames(const std::string& commandLine) const {
+        UpdateVmNamesParams params(Record(callback));
+        params.CommandLine = commandLine;
+        return params;
+    }
+
+    void InstallRecordingFiller(bool dropDownPresent = true) {
+        VmControl::SetMachineDropDownFiller(
+            [this, dropDownPresent](const std::string& markup, std::int32_t value) {
+                fills.push_back({markup, value, std::this_thread::get_id() == MainThreadId,
+                                 std::chrono::steady_clock::now()});
+                return dropDownPresent;
+            });
+    }
+
+    // Starts the workers, each on a thread of its own, serves the UI thread until every one has
+    // called back and counted itself out, and joins them.
+    template <class Params>
+    void RunWorkers(void (*worker)(Params), std::vector<Params> all,
+                    const std::shared_ptr<RecordingCallback>& calledBack) {
+        std::vector<std::thread> threads;
+        for (Params& params : all)
+            threads.emplace_back(worker, std::move(params));
+        const bool finished = ui.RunUntil(
+            [&] { return calledBack->Count() >= all.size() && ActiveWorkerCount.load() == 0; });
+        for (std::thread& thread : threads) {
+            if (finished)
+                thread.join();
+            else
+                thread.detach();
+        }
+        ASSERT_TRUE(finished) << calledBack->Count() << " callbacks, " << ActiveWorkerCount.load()
+                              << " workers active";
+    }
+    template <class Params> void RunWorker(void (*worker)(Params), Params params) {
+        std::vector<Params> one;
+        one.push_back(std::move(params));
+        RunWorkers(worker, std::move(one), callback);
+    }
+
+    // The one call made, checked for being on the UI thread.
+    RecordingCallback::Call OnlyCall() const {
+        const auto calls = callback->Calls();
+        EXPECT_EQ(calls.size(), 1u);
+        EXPECT_TRUE(calls.at(0).onUiThread);
+        return calls.at(0);
+    }
+
+    UiThreadQueue ui;
+    std::shared_ptr<RecordingCallback> callback = std::make_shared<RecordingCallback>();
+    std::vector<Fill> fills;
+};
+
+using Values = std::vector<Value>;
+
+TEST_F(VmWorkersTest, SnapshotSuccessCallsBackOnceAndCountsOutAfterTheCallback) {
+    RunWorker(&VmControl::TakeSnapshotWorker,
+              Snapshot(ChildToolCommand(
+                  {"stderr-then-stdout", Progress + "\n", "Snapshot taken. UUID: 42\n"})));
+    const auto call = OnlyCall();
+    EXPECT_EQ(call.arguments, (Values{Value::Bool(true), Value::Int(0), Value::String("")}));
+    EXPECT_EQ(call.activeWorkers, 1);
+    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+}
+
+TEST_F(VmWorkersTest, SnapshotFailuresCallBackWith56AndTheTextAfterCountingOut) {
+    const std::string tooMuch = std::to_string(2 * 1024 * 1024);
+    const std::pair<std::string, std::string> cases[] = {
+        {ChildToolCommand({"exit", "1"}),
+         "Child process did not exit correctly while taking a snapshot."},
+        {ChildToolCommand({"stderr-then-stdout", Progress + "\n", "", "3"}),
+         "Child process did not exit correctly while taking a snapshot."},
+        {ChildToolCommand({"stderr-then-stdout", "0%...\r\n", "VBoxManage: error: x\r\n"}),
+         "Take snapshot command did not output the expected result.\n\nVBoxManage output "
+         ":\n0%...\r\nVBoxManage: error: x\r\n"},
+        {ChildToolCommand({"write", tooMuch}),
+         "The stdout pipe of the child process was too long to read from."},
+        {CommandLine::QuoteArgument("/nonexistent-tarnwick/VBoxManage") + " snapshot",
+         "Failed to create child process.\n\"CreateProcess\" did not succeed, last error code is "
+         ": 2."},
+    };
+    for (const auto& [commandLine, text] : cases) {
+        callback = std::make_shared<RecordingCallback>();
+        RunWorker(&VmControl::TakeSnapshotWorker, Snapshot(commandLine));
+        const auto call = OnlyCall();
+        EXPECT_EQ(call.arguments, (Values{Value::Bool(false), Value::Int(56), Value::String(text)}))
+            << commandLine;
+        EXPECT_EQ(call.activeWorkers, 0) << commandLine;
+    }
+}
+
+TEST_F(VmWorkersTest, MachineListFillsTheDropDownThenCallsBackWithTheSelectedIndex) {
+    InstallRecordingFiller();
+    RunWorker(&VmControl::UpdateVmNamesWorker,
+              VmNames(ChildToolCommand({"stderr-then-stdout", "",
+                                        "\"Alpha\" {1}\r\n\"<Beta>\" {2}\r\n\"Gamma\" {3}\r\n"})));
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].markup, "<option value=\"1\" selected>Alpha</option><option "
+                               "value=\"2\">&lt;Beta&gt;</option><option "
+                               "value=\"3\">Gamma</option>");
+    EXPECT_EQ(fills[0].value, 1);
+    EXPECT_TRUE(fills[0].onUiThread);
+    const auto call = OnlyCall();
+    EXPECT_EQ(call.arguments,
+              (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(1)}));
+    EXPECT_EQ(call.activeWorkers, 1);
+    // The pause between filling and calling back.
+    EXPECT_GE(call.when - fills[0].when, std::chrono::milliseconds(100));
+}
+
+TEST_F(VmWorkersTest, NoMachinesGiveTheSingleNoMachinesOptionAndIndex0) {
+    InstallRecordingFiller();
+    RunWorker(&VmControl::UpdateVmNamesWorker, VmNames(ChildToolCommand({"write", "0"})));
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].markup, "<option value=\"0\" selected>No machines found</option>");
+    EXPECT_EQ(fills[0].value, 0);
+    EXPECT_EQ(OnlyCall().arguments,
+              (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(0)}));
+}
+
+TEST_F(VmWorkersTest, ADropDownThatCannotBeFilledLeaves57AndStillPassesTheIndex) {
+    const std::string twoMachines = "\"A\" {1}\n\"B\" {2}\n";
+    for (const bool fillerInstalled : {true, false}) {
+        callback = std::make_shared<RecordingCallback>();
+        if (fillerInstalled)
+            InstallRecordingFiller(false);
+        else
+            VmControl::SetMachineDropDownFiller(nullptr);
+        RunWorker(&VmControl::UpdateVmNamesWorker,
+                  VmNames(ChildToolCommand({"stderr-then-stdout", "", twoMachines})));
+        EXPECT_EQ(
+            OnlyCall().arguments,
+            (Values{Value::Int(0), Value::Int(57),
+                    Value::String("Combo box could not be updated correctly."), Value::Int(1)}));
+    }
+}
+
+TEST_F(VmWorkersTest, MachineListFailuresCallBackWithThreeArgumentsAndLeaveTheDropDown) {
+    InstallRecordingFiller();
+    const std::string list = ChildToolCommand({"stderr-then-stdout", "", "\"A\" {1}\n"});
+    const std::tuple<std::string, bool, std::string> cases[] = {
+        {ChildToolCommand({"exit", "1"}), true,
+         "Child process did not exit correctly while getting virtual machine names."},
+        {list, false, "Could not retrieve Sciter frame handle."},
+    };
+    for (const auto& [commandLine, windowExists, text] : cases) {
+        callback = std::make_shared<RecordingCallback>();
+        MainWindowHandle = windowExists ? reinterpret_cast<Engine::Window*>(fakeWindow) : nullptr;
+        RunWorker(&VmControl::UpdateVmNamesWorker, VmNames(commandLine));
+        const auto call = OnlyCall();
+        EXPECT_EQ(call.arguments,
+                  (Values{Value::Bool(false), Value::Int(56), Value::String(text)}));
+        EXPECT_EQ(call.activeWorkers, 0);
+    }
+    EXPECT_TRUE(fills.empty());
+}
+
+TEST_F(VmWorkersTest, ParallelWorkersEachCallBackOnce) {
+    InstallRecordingFiller();
+    std::vector<UpdateVmNamesParams> lists;
+    std::vector<TakeSnapshotParams> snapshots;
+    for (int i = 0; i < 2; ++i) {
+        lists.push_back(VmNames(ChildToolCommand({"stderr-then-stdout", "", "\"A\" {1}\n"})));
+        snapshots.push_back(Snapshot(ChildToolCommand({"stderr-then-stdout", Progress, ""})));
+    }
+    RunWorkers(&VmControl::UpdateVmNamesWorker, std::move(lists), callback);
+    const auto listCalls = callback->Calls();
+    ASSERT_EQ(listCalls.size(), 2u);
+    EXPECT_EQ(fills.size(), 2u);
+
+    const auto snapshotCallback = std::make_shared<RecordingCallback>();
+    for (TakeSnapshotParams& params : snapshots)
+        params.Callback = Value::Function(snapshotCallback);
+    RunWorkers(&VmControl::TakeSnapshotWorker, std::move(snapshots), snapshotCallback);
+    const auto snapshotCalls = snapshotCallback->Calls();
+    ASSERT_EQ(snapshotCalls.size(), 2u);
+    for (const auto& call : snapshotCalls)
+        EXPECT_EQ(call.arguments, (Values{Value::Bool(true), Value::Int(0), Value::String("")}));
+    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+}
+
+TEST(WorkerOutcomeTest, FailureTextsByWhatWasThrown) {
+    EXPECT_EQ(VmControl::RunCatchingFailure([] {}), std::nullopt);
+    EXPECT_EQ(VmControl::RunCatchingFailure([] { throw std::runtime_error("described"); }),
+              "described");
+    EXPECT_EQ(VmControl::RunCatchingFailure([] { throw std::runtime_error(""); }),
+              "Unknown exception");
+    EXPECT_EQ(VmControl::RunCatchingFailure([] { throw std::string("raised text"); }),
+              "raised text");
+    EXPECT_EQ(VmControl::RunCatchingFailure([] { throw 7; }), "");
+}
+
+} // namespace

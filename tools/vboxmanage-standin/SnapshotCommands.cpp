@@ -1,0 +1,284 @@
+// snapshot <vm> take | list | delete.
+#include "Clock.h"
+#include "CommandOutput.h"
+#include "Commands.h"
+#include "Faults.h"
+#include "StateStore.h"
+#include "Uuid.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace VBoxManageStandin {
+
+namespace {
+
+// VirtualBox refuses a snapshot whose parent already lies this deep.
+constexpr int MaxSnapshotDepth = 250;
+
+void WriteUnknownMachine(const std::string& vm) {
+    WriteVBoxErrors({"Could not find a registered machine named '" + vm + "'",
+                     "Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "
+                     "VirtualBoxWrap, interface IVirtualBox, callee nsISupports",
+                     "Context: \"FindMachine(Bstr(a->argv[0]).raw(), machine.asOutParam())\" at "
+                     "line 572 of file VBoxManageSnapshot.cpp"});
+}
+
+void WriteDepthLimit(const std::string& machineName, bool showProgress) {
+    ShowFailedProgress("VBOX_E_INVALID_OBJECT_STATE", showProgress);
+    WriteVBoxErrors({"Failed to take snapshot",
+                     "Cannot take another snapshot for machine '" + machineName +
+                         "', because it exceeds the maximum snapshot depth limit. Please delete "
+                         "some earlier snapshot which you no longer need",
+                     "Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007), component "
+                     "SessionMachine, interface IMachine",
+                     "Context: \"RTEXITCODE handleSnapshot(HandlerArg *)\" at line 684 of file "
+                     "VBoxManageSnapshot.cpp"});
+}
+
+struct TakeOptions {
+    std::string name;
+    std::string description;
+};
+
+// Parses "take <name> [--description <text>] [--pause|--live]" from args[3] on; on a syntax
+// error writes it and returns nothing.
+std::optional<TakeOptions> ParseTake(const std::vector<std::string>& args) {
+    if (args.size() < 4) {
+        SyntaxError("Missing snapshot name");
+        return std::nullopt;
+    }
+    TakeOptions options{args[3], ""};
+    for (size_t i = 4; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--description" || option == "-description" || option == "-desc") {
+            if (i + 1 >= args.size()) {
+                SyntaxError("Missing the value for option " + option);
+                return std::nullopt;
+            }
+            options.description = args[++i];
+        } else if (option != "--pause" && option != "--live") {
+            SyntaxError(option.rfind("-", 0) == 0 ? "Unknown option: " + option
+                                                  : "Invalid parameter '" + option + "'");
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+int Take(const std::vector<std::string>& args, const InvocationId& invocation) {
+    const auto options = ParseTake(args);
+    if (!options)
+        return SyntaxExitCode;
+    const std::string& vm = args[1];
+
+    CommandFaults faults;
+    std::string machineUuid;
+    std::string machineName;
+    bool tooDeep = false;
+    {
+        LockedState state;
+        faults = FaultsFor(state.Data(), "take");
+        if (const Machine* machine = state.Data().FindMachine(vm)) {
+            machineUuid = machine->uuid;
+            machineName = machine->name;
+            tooDeep = state.Data().Depth(machine->currentSnapshotUuid) >= MaxSnapshotDepth;
+        }
+    }
+    if (machineUuid.empty()) {
+        WriteUnknownMachine(vm);
+        return FinishCommand(1, faults);
+    }
+    if (faults.hang) {
+        if (!faults.noProgress)
+            WriteErr("0%...");
+        SleepForever();
+    }
+    if (tooDeep) {
+        WriteDepthLimit(machineName, !faults.noProgress);
+        return FinishCommand(1, faults);
+    }
+
+    ShowProgress(faults.durationMs, !faults.noProgress);
+
+    const std::string uuid = NewUuid();
+    bool machineGone = false;
+    {
+        // The snapshot becomes the child of whatever is current now: parallel takes of one
+        // machine form a chain in the order they finish.
+        LockedState state;
+        Machine* machine = state.Data().FindMachineByUuid(machineUuid);
+        machineGone = machine == nullptr;
+        tooDeep =
+            !machineGone && state.Data().Depth(machine->currentSnapshotUuid) >= MaxSnapshotDepth;
+        if (!machineGone && !tooDeep) {
+            state.Data().snapshots.push_back({machineUuid, uuid, machine->currentSnapshotUuid,
+                                              invocation.startMs, options->name,
+                                              options->description});
+            machine->currentSnapshotUuid = uuid;
+            state.Save();
+        }
+    }
+    if (machineGone) {
+        WriteUnknownMachine(vm);
+        return FinishCommand(1, faults);
+    }
+    if (tooDeep) {
+        WriteDepthLimit(machineName, false);
+        return FinishCommand(1, faults);
+    }
+    WriteOut("Snapshot taken. UUID: " + uuid + "\n");
+    return FinishCommand(0, faults);
+}
+
+void AppendTree(const State& state, const Machine& machine, const Snapshot& snapshot,
+                const std::string& suffix, bool machineReadable, std::string& out) {
+    const bool current = snapshot.uuid == machine.currentSnapshotUuid;
+    if (machineReadable) {
+        out += "SnapshotName" + suffix + "=\"" + snapshot.name + "\"\n";
+        out += "SnapshotUUID" + suffix + "=\"" + snapshot.uuid + "\"\n";
+        if (!snapshot.description.empty())
+            out += "SnapshotDescription" + suffix + "=\"" + snapshot.description + "\"\n";
+    } else {
+        const std::string indent(3 * std::count(suffix.begin(), suffix.end(), '-') + 3, ' ');
+        out += indent + "Name: " + snapshot.name + " (UUID: " + snapshot.uuid + ")" +
+               (current ? " *" : "") + "\n";
+        if (!snapshot.description.empty())
+            out += indent + "Description:\n" + snapshot.description + "\n";
+    }
+    const auto children = state.Children(machine.uuid, snapshot.uuid);
+    for (size_t i = 0; i < children.size(); ++i) {
+        AppendTree(state, machine, *children[i], suffix + "-" + std::to_string(i + 1),
+                   machineReadable, out);
+    }
+}
+
+// The node name ("SnapshotName-1-2") of a snapshot in the machine-readable listing.
+std::string NodeName(const State& state, const Machine& machine, const std::string& uuid) {
+    std::string suffix;
+    std::string at = uuid;
+    for (;;) {
+        const Snapshot* snapshot = nullptr;
+        for (const auto& candidate : state.snapshots) {
+            if (candidate.uuid == at)
+                snapshot = &candidate;
+        }
+        if (snapshot == nullptr || snapshot->parentUuid.empty())
+            break;
+        const auto siblings = state.Children(machine.uuid, snapshot->parentUuid);
+        const auto position = std::find(siblings.begin(), siblings.end(), snapshot);
+        suffix = "-" + std::to_string(position - siblings.begin() + 1) + suffix;
+        at = snapshot->parentUuid;
+    }
+    return "SnapshotName" + suffix;
+}
+
+int List(const std::vector<std::string>& args) {
+    bool machineReadable = false;
+    for (size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--machinereadable" || args[i] == "-m")
+            machineReadable = true;
+        else if (args[i] != "--details" && args[i] != "-d")
+            return SyntaxError("Unknown option: " + args[i]);
+    }
+    std::string out;
+    bool found = false;
+    {
+        LockedState state;
+        const Machine* machine = state.Data().FindMachine(args[1]);
+        found = machine != nullptr;
+        const auto roots =
+            found ? state.Data().Children(machine->uuid, "") : std::vector<const Snapshot*>();
+        for (const auto* root : roots)
+            AppendTree(state.Data(), *machine, *root, "", machineReadable, out);
+        if (found && machineReadable && !machine->currentSnapshotUuid.empty()) {
+            const Snapshot* current =
+                state.Data().FindSnapshot(machine->uuid, machine->currentSnapshotUuid);
+            out += "CurrentSnapshotName=\"" + current->name + "\"\n";
+            out += "CurrentSnapshotUUID=\"" + current->uuid + "\"\n";
+            out +=
+                "CurrentSnapshotNode=\"" + NodeName(state.Data(), *machine, current->uuid) + "\"\n";
+        }
+    }
+    if (!found) {
+        WriteUnknownMachine(args[1]);
+        return 1;
+    }
+    if (out.empty()) {
+        WriteOut("This machine does not have any snapshots\n");
+        return 1;
+    }
+    WriteOut(out);
+    return 0;
+}
+
+int Delete(const std::vector<std::string>& args) {
+    if (args.size() != 4)
+        return SyntaxError("Expecting snapshot name only");
+    enum class Outcome { Deleted, NoMachine, NoSnapshot } outcome{};
+    std::string name;
+    std::string uuid;
+    {
+        LockedState state;
+        State& data = state.Data();
+        Machine* machine = data.FindMachine(args[1]);
+        Snapshot* snapshot = machine ? data.FindSnapshot(machine->uuid, args[3]) : nullptr;
+        if (machine == nullptr) {
+            outcome = Outcome::NoMachine;
+        } else if (snapshot == nullptr) {
+            outcome = Outcome::NoSnapshot;
+        } else {
+            name = snapshot->name;
+            uuid = snapshot->uuid;
+            outcome = Outcome::Deleted;
+        }
+        if (outcome == Outcome::Deleted) {
+            // Snapshots only ever form a chain here (there is no restore), so the deleted one
+            // has at most one child; it moves up to the deleted snapshot's parent, and so does
+            // the current state when it was this snapshot.
+            const std::string parent = snapshot->parentUuid;
+            for (auto& other : data.snapshots) {
+                if (other.machineUuid == machine->uuid && other.parentUuid == uuid)
+                    other.parentUuid = parent;
+            }
+            if (machine->currentSnapshotUuid == uuid)
+                machine->currentSnapshotUuid = parent;
+            std::erase_if(data.snapshots, [&](const auto& s) { return s.uuid == uuid; });
+            state.Save();
+        }
+    }
+    switch (outcome) {
+    case Outcome::NoMachine:
+        WriteUnknownMachine(args[1]);
+        return 1;
+    case Outcome::NoSnapshot:
+        WriteVBoxErrors({"Could not find a snapshot named '" + args[3] + "'",
+                         "Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "
+                         "MachineWrap, interface IMachine, callee nsISupports",
+                         "Context: \"FindSnapshot(Bstr(a->argv[2]).raw(), "
+                         "pSnapshot.asOutParam())\" at line 734 of file VBoxManageSnapshot.cpp"});
+        return 1;
+    case Outcome::Deleted:
+        break;
+    }
+    WriteOut("Deleting snapshot '" + name + "' (" + uuid + ")\n");
+    ShowProgress(0, true);
+    return 0;
+}
+
+} // namespace
+
+int SnapshotCommand(const std::vector<std::string>& args, const InvocationId& invocation) {
+    if (args.size() < 3)
+        return SyntaxError("Not enough parameters");
+    const std::string& subcommand = args[2];
+    if (subcommand == "take")
+        return Take(args, invocation);
+    if (subcommand == "list")
+        return List(args);
+    if (subcommand == "delete")
+        return Delete(args);
+    return SyntaxError("Invalid parameter '" + subcommand + "'");
+}
+
+} // namespace VBoxManageStandin

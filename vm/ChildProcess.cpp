@@ -1,0 +1,149 @@
+#include "vm/ChildProcess.h"
+
+#include "support/Guarded.h"
+#include "vm/ChildProcessPlatform.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace Tarnwick::ChildProcess {
+namespace {
+
+std::int32_t ClampTimeout(std::int32_t timeoutSeconds) {
+    const std::int64_t milliseconds = std::int64_t{timeoutSeconds} * 1000;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        milliseconds, ChildProcess::MinTimeoutMilliseconds, ChildProcess::MaxTimeoutMilliseconds));
+}
+
+std::string WithErrorCode(const std::string& text, Platform::SystemErrorCode code) {
+    return text + std::to_string(code) + ".";
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(std::string commandLine) : commandLine(std::move(commandLine)) {}
+
+ChildProcess::ChildProcess(std::string commandLine, std::int32_t timeoutSeconds)
+    : timeoutMilliseconds(ClampTimeout(timeoutSeconds)), commandLine(std::move(commandLine)) {}
+
+ChildProcess::~ChildProcess() {
+    Close();
+}
+
+bool ChildProcess::ExecuteProc() {
+    return Guarded(45, "Tarnwick::ChildProcess::ChildProcess::ExecuteProc", false, [&] {
+        if (!Close())
+            Raise("Child process could not be closed.");
+        if (!CreateStdOutPipe())
+            Raise("Could not create pipe to child stdout.");
+        if (!CreateChildProc())
+            Raise("Could not create the child process.");
+        if (!ReadFromPipe())
+            Raise("Could not read from child process stdout pipe.");
+        return true;
+    });
+}
+
+bool ChildProcess::CreateStdOutPipe() {
+    return Guarded(44, "Tarnwick::ChildProcess::ChildProcess::CreateStdOutPipe", false, [&] {
+        if (pipeCreated || run)
+            Raise("Pipe cannot be created because one already exists.");
+        if (processCreated)
+            Raise("Pipe cannot be created because child process already exists.");
+        Platform::SystemErrorCode error = 0;
+        switch (Platform::CreateOutputPipe(run, error)) {
+        case Platform::PipeOutcome::CreateFailed:
+            Raise("Could not create pipe for child process stdout.");
+        case Platform::PipeOutcome::ProtectFailed:
+            Raise("Could not set pipe handle information for child process stdout.");
+        case Platform::PipeOutcome::Created:
+            break;
+        }
+        pipeCreated = true;
+        return true;
+    });
+}
+
+bool ChildProcess::CreateChildProc() {
+    return Guarded(43, "Tarnwick::ChildProcess::ChildProcess::CreateChildProc", false, [&] {
+        if (processCreated)
+            Raise("Cannot create child process because it has already been created.");
+        if (!pipeCreated || !run)
+            Raise("Pipe must be created before the child process can be created.");
+        // The text names the Windows call on every platform: it is the same failure.
+        if (const Platform::SystemErrorCode error = Platform::StartChild(*run, commandLine))
+            Raise(WithErrorCode(
+                "Failed to create child process.\n\"CreateProcess\" did not succeed, last error "
+                "code is : ",
+                error));
+        // A child that outlives the time-out is left running.
+        if (Platform::WaitWhileReading(*run, std::chrono::milliseconds(timeoutMilliseconds),
+                                       MaxOutputBytes) != Platform::WaitOutcome::Exited)
+            Raise("Error waiting for child process to finish.");
+        if (!Platform::FetchExitCode(*run, exitCode))
+            Raise("Failed to get process exit code, \"GetExitCodeProcess\" returned error.");
+        processCreated = true;
+        return true;
+    });
+}
+
+bool ChildProcess::ReadFromPipe() {
+    return Guarded(48, "Tarnwick::ChildProcess::ChildProcess::ReadFromPipe", false, [&] {
+        if (!processCreated)
+            Raise("Child process must be created before pipe can be read.");
+        if (!pipeCreated || !run)
+            Raise("Pipe must be created before pipe can be read.");
+        if (pipeRead)
+            Raise("The pipe has already been read, it can't be read again.");
+        output.clear();
+        Platform::SystemErrorCode error = 0;
+        switch (Platform::CollectOutput(*run, output, error)) {
+        case Platform::CollectOutcome::TooLong:
+            Raise("The stdout pipe of the child process was too long to read from.");
+        case Platform::CollectOutcome::ReadFailed:
+            Raise(WithErrorCode("Failed to read from child process stdout pipe.\n\"PeekNamedPipe\" "
+                                "did not succeed, last error code is : ",
+                                error));
+        case Platform::CollectOutcome::Collected:
+            break;
+        }
+        pipeRead = true;
+        return true;
+    });
+}
+
+std::int32_t ChildProcess::GetProcExitCode() {
+    return Guarded(46, "Tarnwick::ChildProcess::ChildProcess::GetProcExitCode", std::int32_t{0},
+                   [&] {
+                       if (!processCreated)
+                           Raise("Cannot get child exit code because child process has not been "
+                                 "created.");
+                       return static_cast<std::int32_t>(exitCode);
+                   });
+}
+
+std::string ChildProcess::GetOutput() {
+    return Guarded(47, "Tarnwick::ChildProcess::ChildProcess::GetOutput", std::string(), [&] {
+        if (!pipeRead)
+            Raise("Cannot get output because pipe has not been read.");
+        return output;
+    });
+}
+
+bool ChildProcess::Close() {
+    return Guarded(40, "Tarnwick::ChildProcess::ChildProcess::Close", false, [&] {
+        run.reset();
+        processCreated = false;
+        pipeCreated = false;
+        pipeRead = false;
+        exitCode = ~std::uint32_t{0};
+        output.clear();
+        return true;
+    });
+}
+
+std::int64_t ChildProcess::ChildProcessId() const {
+    return run ? Platform::ChildId(*run) : 0;
+}
+
+} // namespace Tarnwick::ChildProcess

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Tarnwick::CommandLine {
+
+// One argument as the Windows command-line parser reads it back: always enclosed in double
+// quotes; an inner double quote becomes backslash + quote, and the backslashes that stand
+// directly before an inner quote or before the closing quote are doubled. Other backslashes and
+// every other byte stay as they are.
+std::string QuoteArgument(const std::string& text);
+
+// The inverse: splits a command line into its arguments by the rules that the Windows C runtime
+// and CommandLineToArgvW apply to every argument after the first. The first token follows the
+// same rules here, because the program path is quoted with QuoteArgument too, so a command line
+// built from quoted pieces splits back into exactly those pieces.
+std::vector<std::string> SplitArguments(const std::string& commandLine);
+
+} // namespace Tarnwick::CommandLine

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Tarnwick::VmControl {
+
+// The progress text with which a successful snapshot command's output begins.
+inline constexpr std::string_view SnapshotProgressText =
+    "0%...10%...20%...30%...40%...50%...60%...70%...80%...90%...100%";
+
+// The VBoxManage program in `vboxFolder`, quoted: one trailing "/" or "\" of the folder is
+// dropped, and the whole path is quoted by the Windows rules (a POSIX folder may hold quotes).
+std::string VBoxManageCommand(const std::string& vboxFolder);
+
+// "<VBoxManage>" snapshot "<vmName>" take "<prefix><number>" --pause
+std::string SnapshotCommandLine(const std::string& vboxFolder, const std::string& vmName,
+                                const std::string& snapshotPrefix, std::int32_t snapshotNumber);
+
+// "<VBoxManage>" list vms
+std::string ListVmsCommandLine(const std::string& vboxFolder);
+
+// Why a finished snapshot command failed, or nothing when it succeeded: the exit code must be
+// 0 and the output must begin with the progress text (anything may follow it).
+std::optional<std::string> JudgeSnapshotRun(std::int32_t exitCode, const std::string& output);
+
+// The machine names of the `list vms` output, in order: on each line, what lies strictly
+// between the first and the last double quote (empty names and duplicates kept); lines with
+// fewer than two quotes are skipped. Raises "Could not parse VM names list." when the output
+// cannot be split into lines.
+std::vector<std::string> ParseVmNames(const std::string& listOutput);
+
+// The drop-down's options: value k for the k-th name, the first one selected, names shown as
+// text ("&", "<", ">" escaped); a single "No machines found" option of value 0 when empty.
+std::string BuildVmOptionsMarkup(const std::vector<std::string>& names);
+
+} // namespace Tarnwick::VmControl
