@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/engine/Value.h"
+
+namespace Tarnwick::NativeAsync {
+
+// The native functions that documents start with tisCallNativeAsync.
+enum NativeFunctionId : std::int32_t { TakeSnapshot = 1, UpdateVmNames = 2 };
+
+// Builds the call record on the UI thread with the function's form-reading builder and starts
+// one worker thread for it. Returns undefined when the worker was started; false (after a
+// report under ID 53) when the ID is unknown, the builder failed or no thread could be started.
+// The worker calls `callback` back exactly once, on the UI thread.
+Engine::Value CallFunction(Engine::Value functionId, Engine::Value callback, Engine::Value param1,
+                           Engine::Value param2, Engine::Value param3);
+
+} // namespace Tarnwick::NativeAsync

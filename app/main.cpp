@@ -1,0 +1,20 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppMain.h"
+#include "app/AppState.h"
+#include "app/engine/Engine.h"
+
+int main() {
+    if (const auto problem = Tarnwick::Engine::Start("/app/")) {
+        std::fprintf(stderr, "Tarnwick cannot start: %s\n", problem->c_str());
+        return -1;
+    }
+    const int exitCode = Tarnwick::AppMain();
+    std::fflush(nullptr);
+    // Workers that outlived the drain are blocked for good; end the process without running
+    // static destructors underneath them.
+    if (Tarnwick::ActiveWorkerCount.load() > 0)
+        std::_Exit(exitCode);
+    return exitCode;
+}
