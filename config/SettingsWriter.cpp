@@ -74,7 +74,9 @@ bool UpdateSetting(std::int32_t errorId, XmlDocument* document, XmlNode* setting
         XmlNode* existing = XmlGetFirstChildWithAttr(settings, "name", key);
         if (existing != nullptr && !overwrite)
             return true;
-        if (existing != nullptr)
+        // Later entries with the same key go too: left behind, the first of them would come
+        // before the fresh entry and be what the next read finds.
+        for (; existing != nullptr; existing = XmlGetFirstChildWithAttr(settings, "name", key))
             settings->remove_node(existing);
         if (!AppendSettingsNode(document, settings, key, value))
             Raise("Could not set setting : " + key + ".");

@@ -18,8 +18,8 @@ bool WriteAppConfig(const AppConfig* config, bool isExiting);
 // Builds a complete new document from the record and puts it in place of the file. ID 37.
 bool WriteNewAppConfig(const AppConfig* config);
 
-// Replaces the first child of `settings` named `key` with a fresh entry at the end when
-// `overwrite` is set, keeps it otherwise; a missing entry is appended either way.
+// With `overwrite` the entries of `settings` named `key` are replaced by one fresh entry at the
+// end; without it an existing entry is kept. A missing entry is appended either way.
 // IDs 32 (bool), 33 (integer), 35 (text).
 bool UpdateSettingsNodeValue(XmlDocument* document, XmlNode* settings, bool overwrite,
                              const std::string& key, bool value);
