@@ -16,18 +16,27 @@ namespace {
 constexpr const char* UpdateSettingsNodeValueName = "Tarnwick::AppConfig::UpdateSettingsNodeValue";
 constexpr const char* AppendSettingsNodeName = "Tarnwick::AppConfig::AppendSettingsNode";
 
-char* PoolCopy(XmlDocument& document, std::string_view text) {
-    // Copies the terminating zero too, so that an empty text is a valid copy.
-    return document.allocate_string(std::string(text).c_str(), text.size() + 1);
+struct PoolText {
+    char* data;
+    std::size_t size;
+};
+
+// Copies a text into the document's pool, which then owns it. Texts end at their first zero
+// byte, as C strings do: the parser stops there, so a zero byte in the file would make it
+// unreadable.
+PoolText PoolCopy(XmlDocument& document, std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    // The terminating zero is copied too, so that an empty text is a valid copy.
+    return {document.allocate_string(std::string(text).c_str(), text.size() + 1), text.size()};
 }
 
 XmlNode* MakeNode(XmlDocument& document, rapidxml::node_type type, std::string_view name = {},
                   std::string_view value = {}) {
     XmlNode* node = document.allocate_node(type);
-    if (!name.empty())
-        node->name(PoolCopy(document, name), name.size());
-    if (!value.empty())
-        node->value(PoolCopy(document, value), value.size());
+    if (const PoolText copy = PoolCopy(document, name); copy.size > 0)
+        node->name(copy.data, copy.size);
+    if (const PoolText copy = PoolCopy(document, value); copy.size > 0)
+        node->value(copy.data, copy.size);
     return node;
 }
 
@@ -139,8 +148,10 @@ bool AppendAllocateAttribute(XmlDocument* document, XmlNode* element, const std:
             Raise("Invalid attribute name.");
         if (value.empty())
             Raise("Invalid attribute value.");
-        element->append_attribute(document->allocate_attribute(
-            PoolCopy(*document, name), PoolCopy(*document, value), name.size(), value.size()));
+        const PoolText nameCopy = PoolCopy(*document, name);
+        const PoolText valueCopy = PoolCopy(*document, value);
+        element->append_attribute(document->allocate_attribute(nameCopy.data, valueCopy.data,
+                                                               nameCopy.size, valueCopy.size));
         return true;
     });
 }
@@ -148,22 +159,24 @@ bool AppendAllocateAttribute(XmlDocument* document, XmlNode* element, const std:
 bool AppendSettingsNode(XmlDocument* document, XmlNode* settings, const std::string& key,
                         bool value) {
     return AppendSetting(18, document, settings, key, [&](XmlDocument& doc, XmlNode& entry) {
-        entry.value(PoolCopy(doc, value ? "1" : "0"), 1);
+        const PoolText text = PoolCopy(doc, value ? "1" : "0");
+        entry.value(text.data, text.size);
     });
 }
 
 bool AppendSettingsNode(XmlDocument* document, XmlNode* settings, const std::string& key,
                         std::int32_t value) {
     return AppendSetting(19, document, settings, key, [&](XmlDocument& doc, XmlNode& entry) {
-        const std::string text = std::to_string(value);
-        entry.value(PoolCopy(doc, text), text.size());
+        const PoolText text = PoolCopy(doc, std::to_string(value));
+        entry.value(text.data, text.size);
     });
 }
 
 bool AppendSettingsNode(XmlDocument* document, XmlNode* settings, const std::string& key,
                         const std::string& value) {
     return AppendSetting(21, document, settings, key, [&](XmlDocument& doc, XmlNode& entry) {
-        for (std::string_view piece : CdataPieces(value))
+        const std::string_view text = std::string_view(value).substr(0, value.find('\0'));
+        for (std::string_view piece : CdataPieces(text))
             entry.append_node(MakeNode(doc, rapidxml::node_cdata, {}, piece));
     });
 }

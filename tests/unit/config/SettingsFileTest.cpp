@@ -161,6 +161,20 @@ TEST_F(SettingsFileTest, NumbersAtAndBeyondTheirBoundsRoundTripClamped) {
     EXPECT_TRUE(reports.Reports().empty());
 }
 
+TEST_F(SettingsFileTest, TextEndsAtItsFirstZeroByte) {
+    // A zero byte in the file would make it unreadable; texts end there as C strings do.
+    AppConfig::AppConfig config;
+    SettingsValues values;
+    values.vmName = std::string("before\0after]]>more", 20);
+    values.ApplyTo(config);
+    ASSERT_TRUE(AppConfig::WriteAppConfig(&config, false));
+    EXPECT_EQ(ReadSettingsFile().find('\0'), std::string::npos);
+    const std::unique_ptr<AppConfig::AppConfig> read = AppConfig::ReadAppConfig();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetVmName(), "before");
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
 TEST_F(SettingsFileTest, TextHoldingCdataEndIsSplitOverSections) {
     AppConfig::AppConfig config;
     SettingsValues values;
