@@ -1,0 +1,122 @@
+#include "config/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tarnwick::AppConfig::Platform {
+namespace {
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd(fd) {}
+    ~UniqueFd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int Get() const { return fd; }
+    bool IsOpen() const { return fd >= 0; }
+    // Closes now, so that a failing close (a delayed write error) can be seen.
+    bool Close() {
+        const int closing = fd;
+        fd = -1;
+        return ::close(closing) == 0;
+    }
+
+private:
+    int fd;
+};
+
+// Removes the temporary file unless it has been renamed into place.
+class TemporaryFileName {
+public:
+    explicit TemporaryFileName(std::string path) : path(std::move(path)) {}
+    ~TemporaryFileName() {
+        if (!committed && !path.empty())
+            ::unlink(path.c_str());
+    }
+    TemporaryFileName(const TemporaryFileName&) = delete;
+    TemporaryFileName& operator=(const TemporaryFileName&) = delete;
+
+    const std::string& Path() const { return path; }
+    void Commit() { committed = true; }
+
+private:
+    std::string path;
+    bool committed = false;
+};
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A hidden name beside the target, unique per process and call.
+std::string TemporaryPathFor(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, nameAt) + "." + path.substr(nameAt) + "." + std::to_string(::getpid()) +
+           "." + std::to_string(counter++) + ".tmp";
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool SyncFolder(const std::string& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.IsOpen() && ::fsync(fd.Get()) == 0;
+}
+
+} // namespace
+
+bool ReplaceFileAtomically(const PathString& path, std::string_view bytes) {
+    // A leftover from a process that died with the same id may hold a name; try the next one.
+    std::string temporaryPath;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporaryPath = TemporaryPathFor(path);
+        // 0666 less the umask: the permissions a newly created file gets anyway.
+        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    UniqueFd file(fd);
+    if (!file.IsOpen())
+        return false;
+    TemporaryFileName temporary(temporaryPath);
+
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(file.Get(), old.st_mode & 07777); // best effort: the content matters more
+
+    if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0 || !file.Close())
+        return false;
+    if (::rename(temporary.Path().c_str(), path.c_str()) != 0)
+        return false;
+    temporary.Commit();
+    // Makes the rename itself durable. The new file is in place already, so a folder that cannot
+    // be synced (some file systems refuse) does not turn the save into a failure.
+    SyncFolder(FolderOf(path));
+    return true;
+}
+
+} // namespace Tarnwick::AppConfig::Platform

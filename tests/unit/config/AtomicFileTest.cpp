@@ -1,0 +1,44 @@
+#include "config/AtomicFile.h"
+
+#include "common/TempFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Testing;
+
+namespace {
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicFile, CreatesAndReplacesWithTheExactBytes) {
+    TempFolder folder;
+    const std::string path = folder / "file";
+    const std::string first("first\r\n\0binary", 14);
+    ASSERT_TRUE(AppConfig::Platform::ReplaceFileAtomically(path, first));
+    EXPECT_EQ(ReadFileBytes(path), first);
+    ASSERT_TRUE(AppConfig::Platform::ReplaceFileAtomically(path, "2"));
+    EXPECT_EQ(ReadFileBytes(path), "2");
+    ASSERT_TRUE(AppConfig::Platform::ReplaceFileAtomically(path, ""));
+    EXPECT_EQ(ReadFileBytes(path), "");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"file"});
+}
+
+TEST(AtomicFile, FailureLeavesNothingBehind) {
+    TempFolder folder;
+    EXPECT_FALSE(AppConfig::Platform::ReplaceFileAtomically(folder / "missing/file", "x"));
+    std::filesystem::create_directory(folder / "taken");
+    WriteFileBytes(folder / "taken/inside", "keep");
+    EXPECT_FALSE(AppConfig::Platform::ReplaceFileAtomically(folder / "taken", "x"));
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"taken"});
+    EXPECT_EQ(ReadFileBytes(folder / "taken/inside"), "keep");
+}
+
+} // namespace
