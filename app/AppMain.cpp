@@ -1,7 +1,5 @@
 #include "app/AppMain.h"
 
-#include <thread>
-
 #include "app/AppState.h"
 #include "app/SciterFrame.h"
 #include "app/VmControlForm.h"
@@ -12,13 +10,17 @@
 #include "support/ErrorReporter.h"
 #include "vm/MachineDropDown.h"
 
+#include <thread>
+
 namespace Tarnwick {
 namespace {
 
 // The error dialogue is the main document's "showError"; it returns when the user closed it.
-void ShowErrorInMainDocument(const std::string& appVersion, std::int32_t errorId, const std::string& message) {
-    MainWindowHandle->CallFunction(
-        "showError", {Engine::Value::String(appVersion), Engine::Value::Int(errorId), Engine::Value::String(message)});
+void ShowErrorInMainDocument(const std::string& appVersion, std::int32_t errorId,
+                             const std::string& message) {
+    MainWindowHandle->CallFunction("showError",
+                                   {Engine::Value::String(appVersion), Engine::Value::Int(errorId),
+                                    Engine::Value::String(message)});
 }
 
 } // namespace
@@ -31,10 +33,11 @@ bool DrainWorkers(std::chrono::milliseconds limit) {
     const std::int32_t remaining = ActiveWorkerCount.load();
     if (remaining <= 0)
         return true;
-    ReportError(ErrorIdWorkersStillRunning,
-                "There are still " + std::to_string(remaining) + " worker thread(s) running. Waited for " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
-                    " seconds but the threads have not finished.");
+    ReportError(
+        ErrorIdWorkersStillRunning,
+        "There are still " + std::to_string(remaining) + " worker thread(s) running. Waited for " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+            " seconds but the threads have not finished.");
     return false;
 }
 

@@ -39,13 +39,18 @@ bool PopulateFormValues() {
         const Engine::Element root = MainDocumentRoot();
         using Engine::Value;
         FindInDom(root, SaveOnExitSwitch, SettingIsSaveOnExit).SetChecked(config.GetIsSaveOnExit());
-        FindInDom(root, FirstSnapSwitch, SettingIsFirstSnapImmediate).SetChecked(config.GetIsFirstSnapImmediate());
+        FindInDom(root, FirstSnapSwitch, SettingIsFirstSnapImmediate)
+            .SetChecked(config.GetIsFirstSnapImmediate());
         FindInDom(root, NumSnapsInput, SettingNumSnaps).SetValue(Value::Int(config.GetNumSnaps()));
-        FindInDom(root, SnapsIntervalInput, SettingSnapsInterval).SetValue(Value::Int(config.GetSnapsInterval()));
-        FindInDom(root, SnapsTimeoutInput, SettingSnapsTimeout).SetValue(Value::Int(config.GetSnapsTimeout()));
-        FindInDom(root, VboxPathInput, SettingVboxPath).SetValue(Value::String(config.GetVboxPath()));
+        FindInDom(root, SnapsIntervalInput, SettingSnapsInterval)
+            .SetValue(Value::Int(config.GetSnapsInterval()));
+        FindInDom(root, SnapsTimeoutInput, SettingSnapsTimeout)
+            .SetValue(Value::Int(config.GetSnapsTimeout()));
+        FindInDom(root, VboxPathInput, SettingVboxPath)
+            .SetValue(Value::String(config.GetVboxPath()));
         FindInDom(root, VmNameInput, SettingVmName).SetValue(Value::String(config.GetVmName()));
-        FindInDom(root, SnapsPrefixInput, SettingSnapsPrefix).SetValue(Value::String(config.GetSnapsPrefix()));
+        FindInDom(root, SnapsPrefixInput, SettingSnapsPrefix)
+            .SetValue(Value::String(config.GetSnapsPrefix()));
         return true;
     });
 }
@@ -61,15 +66,20 @@ bool SaveFormValues(Engine::Value isExitingValue) {
         if (isExiting && !saveOnExit)
             return true;
 
-        Require(config.SetIsFirstSnapImmediate(FindInDom(root, FirstSnapSwitch, SettingIsFirstSnapImmediate).IsChecked()),
+        Require(config.SetIsFirstSnapImmediate(
+                    FindInDom(root, FirstSnapSwitch, SettingIsFirstSnapImmediate).IsChecked()),
                 "is first snapshot immediate");
-        Require(config.SetNumSnaps(FindInDom(root, NumSnapsInput, SettingNumSnaps).GetValue().ToInt()),
-                "number of snapshots");
-        Require(config.SetSnapsInterval(FindInDom(root, SnapsIntervalInput, SettingSnapsInterval).GetValue().ToInt()),
+        Require(
+            config.SetNumSnaps(FindInDom(root, NumSnapsInput, SettingNumSnaps).GetValue().ToInt()),
+            "number of snapshots");
+        Require(config.SetSnapsInterval(
+                    FindInDom(root, SnapsIntervalInput, SettingSnapsInterval).GetValue().ToInt()),
                 "snapshots interval");
-        Require(config.SetSnapsTimeout(FindInDom(root, SnapsTimeoutInput, SettingSnapsTimeout).GetValue().ToInt()),
+        Require(config.SetSnapsTimeout(
+                    FindInDom(root, SnapsTimeoutInput, SettingSnapsTimeout).GetValue().ToInt()),
                 "snapshots timeout");
-        Require(config.SetVboxPath(FindInDom(root, VboxPathInput, SettingVboxPath).GetValue().ToString()),
+        Require(config.SetVboxPath(
+                    FindInDom(root, VboxPathInput, SettingVboxPath).GetValue().ToString()),
                 "VBoxManage path");
 
         // The drop-down's value is the 1-based position of the chosen machine (0: no machine).
@@ -84,7 +94,8 @@ bool SaveFormValues(Engine::Value isExitingValue) {
         }
         Require(config.SetVmName(std::move(vmName)), "VM name");
 
-        Require(config.SetSnapsPrefix(FindInDom(root, SnapsPrefixInput, SettingSnapsPrefix).GetValue().ToString()),
+        Require(config.SetSnapsPrefix(
+                    FindInDom(root, SnapsPrefixInput, SettingSnapsPrefix).GetValue().ToString()),
                 "snapshot prefix");
         return WriteAppConfig(&config, isExiting);
     });

@@ -15,7 +15,8 @@ Engine::Element MainDocumentRoot() {
     return std::move(*root);
 }
 
-Engine::Element FindInDom(const Engine::Element& root, const std::string& selector, const std::string& name) {
+Engine::Element FindInDom(const Engine::Element& root, const std::string& selector,
+                          const std::string& name) {
     std::optional<Engine::Element> element = root.SelectFirst(selector);
     if (!element)
         Raise("Could not find \"" + name + "\" in DOM.");

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "app/engine/Element.h"
+
+#include <string>
 
 namespace Tarnwick {
 
@@ -13,6 +13,7 @@ Engine::Element MainDocumentRoot();
 
 // The first element below `root` that matches `selector`; raises
 // "Could not find \"<name>\" in DOM." when there is none.
-Engine::Element FindInDom(const Engine::Element& root, const std::string& selector, const std::string& name);
+Engine::Element FindInDom(const Engine::Element& root, const std::string& selector,
+                          const std::string& name);
 
 } // namespace Tarnwick

@@ -1,19 +1,18 @@
 #include "app/NativeAsync.h"
 
-#include <thread>
-#include <utility>
-
 #include "app/VmControlForm.h"
 #include "support/Guarded.h"
 #include "vm/VmWorkers.h"
+
+#include <thread>
+#include <utility>
 
 namespace Tarnwick::NativeAsync {
 namespace {
 
 // One detached thread per call; it owns its copy of the record. Whatever escapes the body is
 // dropped here: the body has already called back when it could.
-template <class Params>
-void StartWorker(void (*body)(Params), Params params) {
+template <class Params> void StartWorker(void (*body)(Params), Params params) {
     std::thread([body, params = std::move(params)]() mutable {
         try {
             body(std::move(params));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "app/engine/Value.h"
+
+#include <cstdint>
 
 namespace Tarnwick::NativeAsync {
 

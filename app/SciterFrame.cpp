@@ -1,13 +1,13 @@
 #include "app/SciterFrame.h"
 
-#include <functional>
-#include <string_view>
-
 #include "app/AboutWindow.h"
 #include "app/FormBinding.h"
 #include "app/NativeAsync.h"
 #include "app/engine/Window.h"
 #include "support/ErrorAlert.h"
+
+#include <functional>
+#include <string_view>
 
 namespace Tarnwick {
 namespace {
@@ -23,9 +23,12 @@ struct ScriptFunctionEntry {
 
 constexpr ScriptFunctionEntry FunctionTable[] = {
     {"tisErrorAlert", 2, [](const Arguments& a) { return Value::Bool(ErrorAlert(a[0], a[1])); }},
-    {"tisPopulateFormValues", 0, [](const Arguments&) { return Value::Bool(AppConfig::PopulateFormValues()); }},
-    {"tisSaveFormValues", 1, [](const Arguments& a) { return Value::Bool(AppConfig::SaveFormValues(a[0])); }},
-    {"tisPopulateAboutWindow", 0, [](const Arguments&) { return Value::Bool(Version::PopulateAboutWindow()); }},
+    {"tisPopulateFormValues", 0,
+     [](const Arguments&) { return Value::Bool(AppConfig::PopulateFormValues()); }},
+    {"tisSaveFormValues", 1,
+     [](const Arguments& a) { return Value::Bool(AppConfig::SaveFormValues(a[0])); }},
+    {"tisPopulateAboutWindow", 0,
+     [](const Arguments&) { return Value::Bool(Version::PopulateAboutWindow()); }},
     {"tisCallNativeAsync", 5,
      [](const Arguments& a) { return NativeAsync::CallFunction(a[0], a[1], a[2], a[3], a[4]); }},
 };
@@ -37,7 +40,8 @@ SciterFrame::SciterFrame() : window(Engine::Window::CreateMain(&SciterFrame::Han
 std::optional<Value> SciterFrame::HandleScriptCall(const std::string& name, const Arguments& args) {
     for (const ScriptFunctionEntry& entry : FunctionTable) {
         if (entry.name == name)
-            return args.size() == entry.argumentCount ? std::optional<Value>(entry.call(args)) : std::nullopt;
+            return args.size() == entry.argumentCount ? std::optional<Value>(entry.call(args))
+                                                      : std::nullopt;
     }
     return std::nullopt;
 }

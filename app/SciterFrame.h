@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/engine/Value.h"
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "app/engine/Value.h"
 
 namespace Tarnwick {
 

@@ -11,11 +11,15 @@ namespace Tarnwick::VmControl {
 bool GetTakeSnapshotParams(TakeSnapshotParams& params) {
     return Guarded(54, "Tarnwick::VmControl::GetTakeSnapshotParams", false, [&] {
         const Engine::Element root = MainDocumentRoot();
-        const std::string folder = FindInDom(root, "#vbox_path > input", "vbox_path").GetValue().ToString();
-        const std::string vmName = FindInDom(root, "#vm_name > select option:checked", "vm_name").GetText();
-        const std::string prefix = FindInDom(root, "#snaps_prefix > input", "snaps_prefix").GetValue().ToString();
+        const std::string folder =
+            FindInDom(root, "#vbox_path > input", "vbox_path").GetValue().ToString();
+        const std::string vmName =
+            FindInDom(root, "#vm_name > select option:checked", "vm_name").GetText();
+        const std::string prefix =
+            FindInDom(root, "#snaps_prefix > input", "snaps_prefix").GetValue().ToString();
         params.CommandLine = SnapshotCommandLine(folder, vmName, prefix, params.Param2.ToInt());
-        params.TimeoutSeconds = FindInDom(root, "#snaps_timeout > input", "snaps_timeout").GetValue().ToInt();
+        params.TimeoutSeconds =
+            FindInDom(root, "#snaps_timeout > input", "snaps_timeout").GetValue().ToInt();
         return true;
     });
 }
@@ -23,7 +27,8 @@ bool GetTakeSnapshotParams(TakeSnapshotParams& params) {
 bool GetUpdateVmNamesParams(UpdateVmNamesParams& params) {
     return Guarded(55, "Tarnwick::VmControl::GetUpdateVmNamesParams", false, [&] {
         const Engine::Element root = MainDocumentRoot();
-        const std::string folder = FindInDom(root, "#vbox_path > input", "vbox_path").GetValue().ToString();
+        const std::string folder =
+            FindInDom(root, "#vbox_path > input", "vbox_path").GetValue().ToString();
         params.CommandLine = ListVmsCommandLine(folder);
         return true;
     });

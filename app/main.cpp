@@ -1,9 +1,9 @@
-#include <cstdio>
-#include <cstdlib>
-
 #include "app/AppMain.h"
 #include "app/AppState.h"
 #include "app/engine/Engine.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 int main() {
     if (const auto problem = Tarnwick::Engine::Start("/app/")) {

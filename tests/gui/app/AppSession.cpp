@@ -1,0 +1,77 @@
+#include "AppSession.h"
+
+#include "GuiSession.h"
+#include "app/AppMain.h"
+#include "app/AppState.h"
+#include "app/engine/Engine.h"
+#include "app/engine/Window.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+namespace Tarnwick::Testing {
+
+int RunApp(const std::string& document, const std::function<void()>& scenario,
+           bool withWindowManager) {
+    static std::unique_ptr<VirtualDisplay> display;
+    display = std::make_unique<VirtualDisplay>(withWindowManager);
+    ::setenv("DISPLAY", display->Name().c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("GDK_BACKEND", "x11", 1);
+    ::setenv("GTK_A11Y", "none", 1);
+    if (const auto problem = Engine::Start("/apptests/"))
+        throw std::runtime_error(*problem);
+
+    struct Pending {
+        std::function<void()> scenario;
+    };
+    auto* pending = new Pending{scenario};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            const std::unique_ptr<Pending> owned(static_cast<Pending*>(data));
+            try {
+                if (!WaitFor("document.readyState === 'complete'"))
+                    ADD_FAILURE() << "the document never loaded";
+                owned->scenario();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "scenario threw: " << e.what();
+                CloseMainWindow();
+            } catch (const std::string& s) {
+                ADD_FAILURE() << "scenario threw: " << s;
+                CloseMainWindow();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        pending, nullptr);
+    return AppMain("this://app/" + document);
+}
+
+Engine::Value Eval(const std::string& script) {
+    if (MainWindowHandle == nullptr)
+        throw std::runtime_error("no main window");
+    return MainWindowHandle->Evaluate(script);
+}
+
+bool WaitFor(const std::string& condition, std::chrono::milliseconds limit) {
+    return PumpUntil(
+        [&] {
+            try {
+                return Eval("return Boolean(" + condition + ");").ToInt() == 1;
+            } catch (const std::exception&) {
+                return false; // no document yet
+            }
+        },
+        limit);
+}
+
+void CloseMainWindow() {
+    if (MainWindowHandle != nullptr)
+        MainWindowHandle->Close();
+}
+
+} // namespace Tarnwick::Testing

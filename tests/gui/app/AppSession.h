@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/engine/Value.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace Tarnwick::Testing {
+
+// Runs the real AppMain on this://app/<document> (documents of tests/gui/app/documents) on a
+// display of the test's own, and runs `scenario` inside its main loop once the document has
+// loaded. The scenario ends by closing the main window (CloseMainWindow) or AppMain keeps
+// running. Returns AppMain's exit code.
+int RunApp(const std::string& document, const std::function<void()>& scenario,
+           bool withWindowManager = false);
+
+// In a scenario: evaluates script in the main window (an async function body) and waits.
+Engine::Value Eval(const std::string& script);
+// Pumps the main loop until the script expression is true; false when `limit` passed first.
+bool WaitFor(const std::string& condition,
+             std::chrono::milliseconds limit = std::chrono::seconds(20));
+void CloseMainWindow();
+
+} // namespace Tarnwick::Testing

@@ -1,0 +1,78 @@
+#include "AppSession.h"
+#include "app/AppState.h"
+#include "common/CaptureStdout.h"
+#include "common/ErrorLog.h"
+#include "common/Standin.h"
+#include "common/TempFolder.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace Tarnwick::Testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(Shutdown, WithoutWorkersEndsAtOnceWithTheLoopsExitCode) {
+    CaptureStdout out;
+    Clock::time_point closed;
+    const int exitCode = RunApp("form.html", [&] {
+        closed = Clock::now();
+        CloseMainWindow();
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(5)); // no drain wait
+    EXPECT_TRUE(LoggedErrors().empty());
+    EXPECT_EQ(out.Text(), "");
+    EXPECT_EQ(MainFrame, nullptr);
+    EXPECT_NE(MainWindowHandle, nullptr); // kept for the rest of the run
+}
+
+TEST(Shutdown, FailingWorkerLeavesTheCountBeforeCallingBack) {
+    TempFolder vbox;
+    Standin standin(vbox.Path());
+    standin.CreateVm("Slow");
+    standin.Set("list.duration_ms", "1500");
+    standin.Set("list.exit_code", "1");
+    Clock::time_point closed;
+    RunApp("form.html", [&] {
+        Eval("document.querySelector('#vbox_path > input').value = '" + standin.Folder() + "';");
+        Eval("view.tisCallNativeAsync(2, recorder('l'), document.body, 0, 0);");
+        closed = Clock::now();
+        CloseMainWindow();
+    });
+    // The worker fails after the loop has ended; it counts itself out first, so the drain ends
+    // long before its minute, and its callback never runs.
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(10));
+    EXPECT_TRUE(LoggedErrors().empty());
+}
+
+// Slow: the drain waits its full minute.
+TEST(Shutdown, SucceedingWorkerThatCannotHandOverIsReportedAfterAMinute) {
+    TempFolder vbox;
+    Standin standin(vbox.Path());
+    standin.CreateVm("Slow");
+    standin.Set("list.duration_ms", "1500");
+    CaptureStdout out;
+    Clock::time_point closed;
+    const int exitCode = RunApp("form.html", [&] {
+        Eval("document.querySelector('#vbox_path > input').value = '" + standin.Folder() + "';");
+        Eval("view.tisCallNativeAsync(2, recorder('l'), document.body, 0, 0);");
+        closed = Clock::now();
+        CloseMainWindow();
+    });
+    const auto drained = Clock::now() - closed;
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GE(drained, std::chrono::seconds(59));
+    EXPECT_LT(drained, std::chrono::seconds(90));
+    EXPECT_EQ(out.Text(), "Error occurred.");
+    const auto logged = LoggedErrors();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].id, 58);
+    EXPECT_EQ(logged[0].message, "There are still 1 worker thread(s) running. Waited for 60 "
+                                 "seconds but the threads have not finished.");
+    EXPECT_EQ(ActiveWorkerCount.load(), 1);
+}
+
+} // namespace
+} // namespace Tarnwick::Testing
