@@ -27,15 +27,26 @@ ErrorPresenter CurrentPresenter() {
     return presenter;
 }
 
+void PrintErrorOccurred() {
+    std::fputs("Error occurred.", stdout);
+    std::fflush(stdout);
+}
+
+// Shows the error in the main window while there is one. When the window cannot show it (the
+// document failed, the engine stopped), the error must not vanish: it is announced on standard
+// output and still logged.
 void ShowError(const std::string& appVersion, std::int32_t errorId, const std::string& message) {
     if (MainFrame != nullptr) {
         if (ErrorPresenter show = CurrentPresenter()) {
-            show(appVersion, errorId, message);
+            try {
+                show(appVersion, errorId, message);
+            } catch (...) {
+                PrintErrorOccurred();
+            }
             return;
         }
     }
-    std::fputs("Error occurred.", stdout);
-    std::fflush(stdout);
+    PrintErrorOccurred();
 }
 
 void AppendToErrorLog(const std::string& entry) {
@@ -102,13 +113,10 @@ std::string FormatErrorLogEntry(std::time_t when, const std::string& appVersion,
 bool ReportError(std::int32_t errorId, std::string message) noexcept {
     try {
         const std::string appVersion = Version::GetCurrentAppVersion();
-        // A failure while showing ends the whole report; one while logging ends only the log.
         ShowError(appVersion, errorId, message);
-        try {
-            AppendToErrorLog(FormatErrorLogEntry(std::time(nullptr), appVersion, errorId, message));
-        } catch (...) {
-        }
+        AppendToErrorLog(FormatErrorLogEntry(std::time(nullptr), appVersion, errorId, message));
     } catch (...) {
+        // The reporter is the last resort: nothing may escape it.
     }
     return false;
 }

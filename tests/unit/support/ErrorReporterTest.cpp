@@ -166,13 +166,17 @@ TEST_F(ErrorReporterTest, WithMainWindowShowsThroughPresenterThenLogs) {
     EXPECT_EQ(LoggedErrors()[0].message, "a < b\nc");
 }
 
-TEST_F(ErrorReporterTest, FailureWhileShowingEndsTheReportWithoutLogEntry) {
+TEST_F(ErrorReporterTest, FailureWhileShowingStillAnnouncesAndLogsTheError) {
     MainFrame = reinterpret_cast<SciterFrame*>(fakeFrameStorage);
     SetErrorPresenter([](const std::string&, std::int32_t, const std::string&) {
         throw std::runtime_error("showError raised");
     });
+    CaptureStdout out;
     EXPECT_NO_THROW(EXPECT_FALSE(ReportError(2, "m")));
-    EXPECT_EQ(ReadErrorLog(), "");
+    EXPECT_EQ(out.Text(), "Error occurred.");
+    ASSERT_EQ(LoggedErrors().size(), 1u);
+    EXPECT_EQ(LoggedErrors()[0].id, 2);
+    EXPECT_EQ(LoggedErrors()[0].message, "m");
 }
 
 } // namespace
