@@ -7,6 +7,7 @@
 #include "app/engine/WindowServices.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick::Engine::Internal {
@@ -50,7 +51,8 @@ void InstallTransparentWindowStyle() {
         return;
     installed = true;
     GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, "window.transparent{background:transparent}", -1);
+    gtk_css_provider_load_from_data(provider, "window.transparent { background: transparent; }",
+                                    -1);
     gtk_style_context_add_provider_for_display(gdk_display_get_default(),
                                                GTK_STYLE_PROVIDER(provider),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -61,6 +63,9 @@ void InstallTransparentWindowStyle() {
 
 PendingReply::PendingReply(WebKitScriptMessageReply* messageReply, JSCContext* jsContext)
     : reply(webkit_script_message_reply_ref(messageReply)), context(Retain(jsContext)) {}
+
+PendingReply::PendingReply(PendingReply&& other) noexcept
+    : reply(std::exchange(other.reply, nullptr)), context(std::move(other.context)) {}
 
 PendingReply::~PendingReply() {
     if (reply)
@@ -139,7 +144,8 @@ std::shared_ptr<ViewState> ViewState::Create(std::shared_ptr<ScriptCallHandler> 
         gtk_window_set_destroy_with_parent(state->window, TRUE);
     }
     g_signal_connect(state->window, "destroy", G_CALLBACK(OnDestroy), state.get());
-    state->dialog = std::move(dialog);
+    if (dialog)
+        state->dialog.emplace(std::move(*dialog));
     return state;
 }
 

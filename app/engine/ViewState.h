@@ -17,8 +17,9 @@ namespace Tarnwick::Engine::Internal {
 class PendingReply {
 public:
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* context);
-    PendingReply(PendingReply&&) noexcept = default;
-    PendingReply& operator=(PendingReply&&) noexcept = default;
+    PendingReply(PendingReply&& other) noexcept;
+    PendingReply& operator=(PendingReply&&) = delete;
+    PendingReply(const PendingReply&) = delete;
     ~PendingReply();
 
     void Resolve(const Value& value, const ViewState* target);

@@ -14,10 +14,12 @@ namespace Tarnwick::Testing {
 namespace {
 
 // Starts a program that dies with this process.
-pid_t Spawn(const std::vector<std::string>& argv) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& display = "") {
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (!display.empty())
+            setenv("DISPLAY", display.c_str(), 1);
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
@@ -73,9 +75,13 @@ VirtualDisplay::VirtualDisplay(bool withWindowManager) {
         throw std::runtime_error("Xvfb did not start (is it installed?)");
     name = ":" + number;
     if (withWindowManager) {
-        windowManager = Spawn({"openbox", "--display", name, "--sm-disable"});
-        for (int i = 0; i < 200 && !WindowManagerRunning(name); ++i)
+        windowManager = Spawn({"openbox", "--sm-disable"}, name);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!WindowManagerRunning(name)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("openbox did not start on " + name);
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
     }
 }
 

@@ -9,9 +9,18 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+namespace Tarnwick::Engine {
+// Readable values in test failures.
+inline void PrintTo(const Value& value, std::ostream* out) {
+    static const char* const types[] = {"undefined", "bool", "int", "double", "string", "function"};
+    *out << types[static_cast<int>(value.GetType())] << " " << value.ToString();
+}
+} // namespace Tarnwick::Engine
 
 namespace Tarnwick::Testing {
 

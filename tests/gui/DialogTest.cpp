@@ -1,0 +1,132 @@
+#include "GuiSession.h"
+#include "app/GuiThreadExecutor.h"
+#include "app/engine/GuiThreadExecutorInstallation.h"
+
+#include <atomic>
+#include <gtk/gtk.h>
+#include <stdexcept>
+#include <thread>
+
+namespace Tarnwick::Testing {
+namespace {
+
+using Engine::Value;
+
+class DialogTest : public GuiTestWithWindowManager {
+protected:
+    // Opens the dialogue from the main document (not awaited) and waits until it has recorded
+    // its parameters through the app's handler.
+    Engine::Window& OpenDialogFromScript(const std::string& paramsJs) {
+        Eval("window.dialogOutcome = 'pending'; openDialog(" + paramsJs +
+             ").then((v) => { window.dialogOutcome = JSON.stringify(v) ?? 'undefined'; });");
+        EXPECT_TRUE(PumpUntil([&] { return !calls.empty(); }));
+        Engine::Window* dialog = main->OpenDialog();
+        if (!dialog)
+            throw std::runtime_error("no dialogue open");
+        return *dialog;
+    }
+    std::string Outcome() { return Eval("return window.dialogOutcome;").ToString(); }
+};
+
+TEST_F(DialogTest, ParametersGoInAndTheCloseValueComesBack) {
+    OpenMain();
+    Engine::Window& dialog = OpenDialogFromScript("{tag: 'snap', n: 3, list: [1, 'two']}");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args.at(1), Value::String("snap"));
+    EXPECT_EQ(dialog.Evaluate("return document.getElementById('params').textContent;"),
+              Value::String("{\"tag\":\"snap\",\"n\":3,\"list\":[1,\"two\"]}"));
+
+    GtkWindow* window = GTK_WINDOW(dialog.NativeWindow());
+    EXPECT_TRUE(gtk_window_get_modal(window));
+    EXPECT_FALSE(gtk_window_get_decorated(window));
+    EXPECT_EQ(gtk_window_get_transient_for(window), GTK_WINDOW(main->NativeWindow()));
+
+    EXPECT_EQ(Outcome(), "pending");
+    dialog.Evaluate("closeWith({Result: true, ErrorId: 0, ErrorMessage: ''});");
+    EXPECT_TRUE(PumpUntil([&] { return Outcome() != "pending"; }));
+    EXPECT_EQ(Outcome(), "{\"Result\":true,\"ErrorId\":0,\"ErrorMessage\":\"\"}");
+    EXPECT_FALSE(dialog.IsOpen());
+    EXPECT_EQ(main->OpenDialog(), nullptr);
+}
+
+TEST_F(DialogTest, ClosingOtherwiseResolvesWithUndefined) {
+    OpenMain();
+    Engine::Window& dialog = OpenDialogFromScript("undefined");
+    EXPECT_EQ(calls[0].args.at(1), Value::String("no params"));
+    dialog.Close();
+    EXPECT_TRUE(PumpUntil([&] { return Outcome() != "pending"; }));
+    EXPECT_EQ(Outcome(), "undefined");
+}
+
+TEST_F(DialogTest, OnlyDocumentsOfTheAppOpen) {
+    OpenMain();
+    const std::string message =
+        Eval("try { await view.dialog('file:///etc/passwd', {}); return 'opened'; } "
+             "catch (e) { return e.message; }")
+            .ToString();
+    EXPECT_NE(message.find("only documents of this://app/"), std::string::npos) << message;
+    EXPECT_EQ(main->OpenDialog(), nullptr);
+}
+
+TEST_F(DialogTest, ExecutorRequestsRunWhileADialogueIsOpen) {
+    const auto installation = GuiThreadExecutor::Install();
+    OpenMain();
+    Engine::Window& dialog = OpenDialogFromScript("{tag: 'busy'}");
+    std::atomic<bool> workerDone{false};
+    Value seen;
+    std::thread worker([&] {
+        GuiThreadExecutor::Execute([&] {
+            seen = dialog.Evaluate("return document.getElementById('params').textContent;");
+            main->Root()->SelectFirst("#status")->SetInnerHtml("served");
+        });
+        workerDone = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return workerDone.load(); }));
+    worker.join();
+    EXPECT_TRUE(dialog.IsOpen());
+    EXPECT_EQ(seen, Value::String("{\"tag\":\"busy\"}"));
+    EXPECT_EQ(main->Root()->SelectFirst("#status")->GetText(), "served");
+    GuiThreadExecutor::Uninstall(installation);
+}
+
+// The error reporter's path: native code waits (nested) for a script function that opens a
+// dialogue and returns only when it closes. The main window closes meanwhile: the wait gives up,
+// the main loop ends, and the run ends cleanly.
+TEST_F(DialogTest, QuittingWithADialogueOpenAndANestedWaitPending) {
+    OpenMain();
+    struct Scenario {
+        GuiTest* test;
+        Engine::Window* main;
+        std::string waitOutcome = "still waiting";
+    } scenario{this, main};
+    g_timeout_add(
+        10,
+        [](gpointer data) -> gboolean {
+            auto& s = *static_cast<Scenario*>(data);
+            try {
+                s.main->CallFunction("openDialog", {Value::String("ignored")});
+                s.waitOutcome = "returned";
+            } catch (const std::runtime_error& e) {
+                s.waitOutcome = std::string("gave up: ") + e.what();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        &scenario);
+    g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+            auto& s = *static_cast<Scenario*>(data);
+            Engine::Window* dialog = s.main->OpenDialog();
+            if (!dialog || !dialog->IsOpen())
+                return G_SOURCE_CONTINUE;
+            s.main->Close(); // as the window manager's close does
+            return G_SOURCE_REMOVE;
+        },
+        &scenario);
+    EXPECT_EQ(Engine::RunMainLoop(), 0);
+    EXPECT_EQ(scenario.waitOutcome.rfind("gave up: ", 0), 0u) << scenario.waitOutcome;
+    EXPECT_FALSE(main->IsOpen());
+}
+
+} // namespace
+} // namespace Tarnwick::Testing

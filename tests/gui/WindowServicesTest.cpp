@@ -1,0 +1,115 @@
+#include "GuiSession.h"
+
+#include <gtk/gtk.h>
+
+namespace Tarnwick::Testing {
+namespace {
+
+using Engine::Value;
+
+class WindowServicesTest : public GuiTestWithWindowManager {
+protected:
+    GtkWindow* Native() { return GTK_WINDOW(main->NativeWindow()); }
+    bool HasState(GdkToplevelState state) {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(Native()));
+        return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & state) != 0;
+    }
+    void Click(const std::string& id) { Eval("document.getElementById('" + id + "').click();"); }
+};
+
+TEST_F(WindowServicesTest, MaximizeTogglesAndMinimizeMinimizes) {
+    OpenMain();
+    Eval("await view.maximize();");
+    EXPECT_TRUE(PumpUntil([&] { return gtk_window_is_maximized(Native()); }));
+    Click("maximize"); // the window role does the same
+    EXPECT_TRUE(PumpUntil([&] { return !gtk_window_is_maximized(Native()); }));
+    Click("minimize");
+    EXPECT_TRUE(PumpUntil([&] { return HasState(GDK_TOPLEVEL_STATE_MINIMIZED); }));
+}
+
+TEST_F(WindowServicesTest, CloseEndsTheMainLoop) {
+    OpenMain();
+    Eval("document.getElementById('close').click();");
+    EXPECT_EQ(Engine::RunMainLoop(), 0);
+    EXPECT_FALSE(main->IsOpen());
+}
+
+TEST_F(WindowServicesTest, CloseWaitsForTheCallsOfItsWindow) {
+    // The page saves (a native call that reads the document) and closes right after; the close
+    // must not cut the save's own waits short.
+    std::string saved;
+    extraHandler = [&](const std::string& name,
+                       const std::vector<Value>& args) -> std::optional<Value> {
+        if (name != "save" || !args.empty())
+            return std::nullopt;
+        saved = main->Root()->SelectFirst("#name")->GetValue().ToString();
+        return Value::Bool(true);
+    };
+    OpenMain();
+    Eval("view.save(); view.close();");
+    EXPECT_EQ(Engine::RunMainLoop(), 0);
+    EXPECT_EQ(saved, "Ada");
+}
+
+TEST_F(WindowServicesTest, FilesLaunchAndFolders) {
+    std::vector<std::string> launched;
+    Engine::SetUriLauncher([&](const std::string& uri) {
+        launched.push_back(uri);
+        return uri.rfind("https:", 0) == 0;
+    });
+    OpenMain();
+    const char* existing = "/etc/hostname";
+    EXPECT_EQ(Eval(std::string("return await view.fileExists('") + existing + "');"),
+              Value::Bool(g_file_test(existing, G_FILE_TEST_EXISTS)));
+    EXPECT_EQ(Eval("return await view.fileExists('/no/such/file/VBoxManage');"),
+              Value::Bool(false));
+    EXPECT_EQ(Eval("return await view.fileExists('');"), Value::Bool(false));
+    EXPECT_EQ(Eval("return await view.launch('https://example.org/help');"), Value::Bool(true));
+    EXPECT_EQ(Eval("return await view.launch('Tarnwick.chm');"), Value::Bool(false));
+    EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/help", "Tarnwick.chm"}));
+    Engine::SetUriLauncher(nullptr);
+}
+
+// The folder chooser is a GTK dialogue of this process: pick a folder in it as a user would.
+TEST_F(WindowServicesTest, SelectFolderAnswersWithTheChosenPathOrNothing) {
+    OpenMain();
+    const auto chooserWindow = []() -> GtkWidget* {
+        GListModel* toplevels = gtk_window_get_toplevels();
+        for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+            auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+            g_object_unref(window);
+            if (GTK_IS_FILE_CHOOSER(window) && gtk_widget_get_visible(window))
+                return window;
+        }
+        return nullptr;
+    };
+    Eval("window.chosen = 'pending'; view.selectFolder('Select the location of VBoxManage', "
+         "'/tmp').then((p) => { window.chosen = p; });");
+    ASSERT_TRUE(PumpUntil([&] { return chooserWindow() != nullptr; }));
+    GtkWidget* chooser = chooserWindow();
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Select the location of VBoxManage");
+    GFile* usr = g_file_new_for_path("/usr");
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), usr, nullptr);
+    g_object_unref(usr);
+    PumpUntil([&] {
+        GFile* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+        const bool there = current && g_file_peek_path(current) == std::string("/usr");
+        if (current)
+            g_object_unref(current);
+        return there;
+    });
+    PumpFor(std::chrono::milliseconds(300));
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    EXPECT_TRUE(PumpUntil([&] { return Eval("return window.chosen;").ToString() != "pending"; }));
+    EXPECT_EQ(Eval("return window.chosen;"), Value::String("/usr"));
+
+    Eval("window.chosen = 'pending'; view.selectFolder('Pick', '/no/such/folder')"
+         ".then((p) => { window.chosen = p; });");
+    ASSERT_TRUE(PumpUntil([&] { return chooserWindow() != nullptr; }));
+    gtk_dialog_response(GTK_DIALOG(chooserWindow()), GTK_RESPONSE_CANCEL);
+    EXPECT_TRUE(PumpUntil([&] { return Eval("return window.chosen;").ToString() != "pending"; }));
+    EXPECT_EQ(Eval("return window.chosen;"), Value::String(""));
+}
+
+} // namespace
+} // namespace Tarnwick::Testing
