@@ -3,6 +3,7 @@
 #include "common/StandinProcess.h"
 #include "common/TempFolder.h"
 
+#include <atomic>
 #include <sstream>
 #include <stdexcept>
 
@@ -106,6 +107,12 @@ std::string Standin::CreateVm(const std::string& name) const {
     return result.out.substr(at + 7, 36);
 }
 
+void Standin::Fill(const std::string& vm, int count, const std::string& prefix) const {
+    const auto result = Run({"standin", "fill", vm, std::to_string(count), prefix});
+    if (result.exitCode != 0)
+        throw std::runtime_error("standin fill failed: " + Describe(result));
+}
+
 std::vector<Standin::Invocation> Standin::Log() const {
     const auto result = Run({"standin", "log"});
     if (result.exitCode != 0)
@@ -159,7 +166,7 @@ void Standin::EndHangingInvocations() const {
 }
 
 BackgroundRun::BackgroundRun(const Standin& standin, const std::vector<std::string>& args) {
-    static int counter = 0;
+    static std::atomic<int> counter = 0;
     const std::string stem = standin.Folder() + "/background-" + std::to_string(++counter);
     outPath = stem + ".out";
     errPath = stem + ".err";

@@ -29,6 +29,7 @@ public:
     std::string ExecutablePath() const { return folder + "/VBoxManage"; }
 
     using Result = ProcessResult;
+    // Runs the stand-in and waits for it to end (use BackgroundRun for a run that hangs).
     // stdout and stderr apart.
     Result Run(const std::vector<std::string>& args) const;
     // stdout and stderr through one pipe, as Tarnwick's runner reads them; everything is in out.
@@ -39,6 +40,9 @@ public:
     void Reset() const;
     // "createvm --name <name> --register"; returns the machine's UUID.
     std::string CreateVm(const std::string& name) const;
+    // "standin fill": adds a chain of count snapshots named prefix1..prefixN below the current
+    // one at once, unlogged (to reach the depth limit quickly).
+    void Fill(const std::string& vm, int count, const std::string& prefix) const;
 
     struct Invocation {
         long long startMs = 0;

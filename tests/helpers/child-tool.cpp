@@ -31,7 +31,7 @@ int FromHex(char c) {
 int Usage() {
     WriteText(
         2, "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT [CODE] | exit CODE |"
-           " sleep MS | args ARG... | signal N | hang | grandchild\n");
+           " sleep MS | write-later MS N FILE | args ARG... | signal N | hang | grandchild\n");
     return 64;
 }
 
@@ -84,6 +84,14 @@ int main(int argc, char** argv) {
             WriteText(1, line + "\n");
         }
         return 0;
+    }
+    if (mode == "write-later" && argc == 5) {
+        // Sleeps, writes N bytes, and only when every write succeeded creates FILE.
+        ::usleep(static_cast<useconds_t>(std::atol(argv[2]) * 1000));
+        const std::string bytes(static_cast<std::size_t>(std::atol(argv[3])), 'w');
+        WriteText(1, bytes);
+        std::FILE* marker = std::fopen(argv[4], "w");
+        return marker != nullptr && std::fclose(marker) == 0 ? 0 : 93;
     }
     if (mode == "signal" && argc == 3) {
         ::raise(std::atoi(argv[2]));

@@ -13,9 +13,6 @@ namespace VBoxManageStandin {
 
 namespace {
 
-// VirtualBox refuses a snapshot whose parent already lies this deep.
-constexpr int MaxSnapshotDepth = 250;
-
 void WriteUnknownMachine(const std::string& vm) {
     WriteVBoxErrors({"Could not find a registered machine named '" + vm + "'",
                      "Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "

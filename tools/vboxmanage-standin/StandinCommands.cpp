@@ -1,10 +1,12 @@
-// "standin ..." commands: reset, set, unset, log, snapshots. Tests drive the stand-in with them;
-// they are not recorded in the invocation log.
+// "standin ..." commands: reset, set, unset, log, snapshots, fill. Tests drive the stand-in with
+// them; they are not recorded in the invocation log.
+#include "Clock.h"
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "Encoding.h"
 #include "Faults.h"
 #include "StateStore.h"
+#include "Uuid.h"
 
 namespace VBoxManageStandin {
 
@@ -96,6 +98,32 @@ int PrintSnapshots(const std::string& vm) {
     return 0;
 }
 
+// Adds a chain of snapshots below the current one, as that many takes would, but at once and
+// without logging: tests reach the depth limit without 250 runs.
+int Fill(const std::string& vm, const std::string& countText, const std::string& prefix) {
+    const bool digits = !countText.empty() && countText.size() <= 4 &&
+                        countText.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits)
+        return Refuse("fill takes a count from 0 to 9999");
+    const long long count = std::stoll(countText);
+    LockedState state;
+    Machine* machine = state.Data().FindMachine(vm);
+    if (machine == nullptr)
+        return Refuse("no machine named '" + vm + "'", 1);
+    if (state.Data().Depth(machine->currentSnapshotUuid) + count > MaxSnapshotDepth)
+        return Refuse(
+            "fill would nest more than " + std::to_string(MaxSnapshotDepth) + " snapshots", 1);
+    const long long now = NowMs();
+    for (long long i = 1; i <= count; ++i) {
+        const std::string uuid = NewUuid();
+        state.Data().snapshots.push_back({machine->uuid, uuid, machine->currentSnapshotUuid, now,
+                                          prefix + std::to_string(i), ""});
+        machine->currentSnapshotUuid = uuid;
+    }
+    state.Save();
+    return 0;
+}
+
 } // namespace
 
 int RunStandinCommand(const std::vector<std::string>& args) {
@@ -111,7 +139,10 @@ int RunStandinCommand(const std::vector<std::string>& args) {
         return PrintLog();
     if (command == "snapshots" && count == 1)
         return PrintSnapshots(args[2]);
-    return Refuse("usage: standin reset | set <key> <value> | unset <key> | log | snapshots <vm>");
+    if (command == "fill" && count == 3)
+        return Fill(args[2], args[3], args[4]);
+    return Refuse("usage: standin reset | set <key> <value> | unset <key> | log | snapshots <vm> | "
+                  "fill <vm> <count> <name prefix>");
 }
 
 } // namespace VBoxManageStandin

@@ -9,6 +9,9 @@
 // injected faults and the log of invocations.
 namespace VBoxManageStandin {
 
+// VirtualBox refuses a snapshot whose parent already lies this deep.
+constexpr int MaxSnapshotDepth = 250;
+
 struct Machine {
     std::string uuid;
     std::string name;

@@ -194,7 +194,12 @@ TEST_F(StandinTest, InaccessibleMachineIsListedAsSuchAndCannotBeFoundByName) {
 
 TEST_F(StandinTest, DepthLimitRefusesTheTwoHundredAndFiftyFirstNestedSnapshot) {
     standin.CreateVm("Deep VM");
-    for (int i = 1; i <= 250; ++i) {
+    // Real takes for the first few and the last ones; "standin fill" for the long middle.
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(standin.Run({"snapshot", "Deep VM", "take", "s" + std::to_string(i)}).exitCode,
+                  0);
+    standin.Fill("Deep VM", 245, "f");
+    for (int i = 249; i <= 250; ++i) {
         const auto result = standin.Run({"snapshot", "Deep VM", "take", "s" + std::to_string(i)});
         ASSERT_EQ(result.exitCode, 0) << "snapshot " << i << ": " << result.err;
     }
@@ -211,12 +216,20 @@ TEST_F(StandinTest, DepthLimitRefusesTheTwoHundredAndFiftyFirstNestedSnapshot) {
               "component SessionMachine, interface IMachine\n"
               "VBoxManage: error: Context: \"RTEXITCODE handleSnapshot(HandlerArg *)\" at line "
               "684 of file VBoxManageSnapshot.cpp\n");
-    EXPECT_EQ(standin.Snapshots("Deep VM").size(), 250u);
+    const auto snapshots = standin.Snapshots("Deep VM");
+    ASSERT_EQ(snapshots.size(), 250u);
+    for (size_t i = 1; i < snapshots.size(); ++i)
+        ASSERT_EQ(snapshots[i].parentUuid, snapshots[i - 1].uuid) << i;
+    EXPECT_EQ(snapshots[3].name, "f1");
+    EXPECT_EQ(snapshots[247].name, "f245");
+    EXPECT_EQ(snapshots.back().name, "s250");
 
     // Deleting one makes room for exactly one more.
     ASSERT_EQ(standin.Run({"snapshot", "Deep VM", "delete", "s1"}).exitCode, 0);
     EXPECT_EQ(standin.Run({"snapshot", "Deep VM", "take", "s251"}).exitCode, 0);
     EXPECT_EQ(standin.Run({"snapshot", "Deep VM", "take", "s252"}).exitCode, 1);
+    // Nor does fill nest deeper.
+    EXPECT_EQ(standin.Run({"standin", "fill", "Deep VM", "1", "f"}).exitCode, 1);
 }
 
 TEST_F(StandinTest, SyntaxErrorsExitWithTwo) {

@@ -3,9 +3,12 @@
 #include "common/Standin.h"
 #include "common/TempFolder.h"
 
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace Tarnwick::Testing {
 
@@ -32,6 +35,18 @@ inline std::string UnknownMachineError(const std::string& vm) {
            "VirtualBoxWrap, interface IVirtualBox, callee nsISupports\n"
            "VBoxManage: error: Context: \"FindMachine(Bstr(a->argv[0]).raw(), "
            "machine.asOutParam())\" at line 572 of file VBoxManageSnapshot.cpp\n";
+}
+
+// Polls a condition every 10 ms until it holds or the limit has passed; says whether it held.
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 } // namespace Tarnwick::Testing

@@ -127,6 +127,7 @@ TEST_F(StandinTest, SetRefusesUnknownKeysAndBadValues) {
     }
     EXPECT_EQ(standin.Run({"standin", "set", "take.hang"}).exitCode, 2);
     EXPECT_EQ(standin.Run({"standin", "frobnicate"}).exitCode, 2);
+    EXPECT_EQ(standin.Run({"standin", "fill", "Alpha", "-1", "f"}).exitCode, 2);
     EXPECT_EQ(standin.Run({"standin", "set", "machine.inaccessible", "Nope"}).exitCode, 1);
 }
 

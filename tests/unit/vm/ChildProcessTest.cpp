@@ -57,7 +57,7 @@ TEST(ChildProcessTest, ExitCodesAreReportedAndASignalNeverReadsAsSuccess) {
         {{"exit", "1"}, 1},
         {{"exit", "255"}, 255},
         {{"signal", std::to_string(SIGKILL)}, 128 + SIGKILL},
-        {{"signal", std::to_string(SIGSEGV)}, 128 + SIGSEGV},
+        {{"signal", std::to_string(SIGTERM)}, 128 + SIGTERM},
     };
     for (const auto& [arguments, expected] : cases) {
         const Outcome outcome = RunAsWorker(ChildToolCommand({arguments[0], arguments[1]}));

@@ -1,4 +1,5 @@
 #include "ChildProcessTestSupport.h"
+#include "common/TempFolder.h"
 
 #include <cerrno>
 #include <chrono>
@@ -46,6 +47,22 @@ TEST(ChildProcessTimeoutTest, ATimedOutChildFailsTheRunAndKeepsRunning) {
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     // Once it has ended it is reaped in the background, so it does not linger as a zombie.
     EXPECT_TRUE(ProcessGoneSoon(pid));
+}
+
+// Closing the pipe on a child still at work would end it at its next write (SIGPIPE); it must
+// be able to write its output and finish.
+TEST(ChildProcessTimeoutTest, AChildLeftRunningCanStillWriteItsOutputAndFinish) {
+    TempFolder folder;
+    const std::string marker = folder / "finished";
+    {
+        Runner child(ChildToolCommand({"write-later", "10500", "200000", marker}), 10);
+        EXPECT_EQ(TextRaisedOffUiThread([&] { child.ExecuteProc(); }),
+                  "Error waiting for child process to finish.");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!FileExists(marker) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(FileExists(marker)) << "the child did not finish its writes";
 }
 
 } // namespace
