@@ -114,6 +114,12 @@ TEST_F(StandinTest, SnapshotsFormAChainAndListMachineReadably) {
                             "\"\n"
                             "CurrentSnapshotNode=\"SnapshotName-1-1\"\n");
 
+    const auto human = standin.Run({"snapshot", "Alpha", "list"});
+    EXPECT_EQ(human.exitCode, 0);
+    EXPECT_EQ(human.out, "   Name: one (UUID: " + snapshots[0].uuid + ")\n" +
+                             "      Name: two \"2\" (UUID: " + snapshots[1].uuid + ")\n" +
+                             "         Name: three (UUID: " + snapshots[2].uuid + ") *\n");
+
     const auto beta = standin.Snapshots("Beta");
     ASSERT_EQ(beta.size(), 1u);
     EXPECT_EQ(beta[0].description, "d");
