@@ -29,12 +29,12 @@ TEST_F(StandinTest, CreateVmPrintsUuidAndRefusesASecondMachineWithTheSameSetting
     const auto created = standin.Run({"createvm", "--name", "Alpha", "--register"});
     EXPECT_EQ(created.exitCode, 0);
     EXPECT_EQ(created.err, "");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(created.out, match,
-                                 std::regex("Virtual machine 'Alpha' is created and registered\\.\n"
-                                            "UUID: ([-0-9a-f]+)\nSettings file: '.*'\n")))
-        << created.out;
-    EXPECT_TRUE(IsUuid(match[1]));
+    const std::string rest =
+        After(created.out, "Virtual machine 'Alpha' is created and registered.\nUUID: ");
+    ASSERT_GT(rest.size(), 36u) << created.out;
+    EXPECT_TRUE(IsUuid(rest.substr(0, 36))) << created.out;
+    EXPECT_THAT(rest.substr(36), ::testing::StartsWith("\nSettings file: '"));
+    EXPECT_THAT(rest.substr(36), ::testing::EndsWith("/Alpha/Alpha.vbox'\n"));
 
     const auto again = standin.Run({"createvm", "--name", "Alpha", "--register"});
     EXPECT_EQ(again.exitCode, 1);
@@ -55,16 +55,16 @@ TEST_F(StandinTest, TakePrintsProgressOnStderrAndTheUuidOnStdout) {
     const auto result = standin.Run({"snapshot", "Alpha", "take", "Snapshot_1", "--pause"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, ProgressText + "\n");
-    std::smatch match;
-    ASSERT_TRUE(
-        std::regex_match(result.out, match, std::regex("Snapshot taken\\. UUID: ([-0-9a-f]+)\n")))
-        << result.out;
-    EXPECT_TRUE(IsUuid(match[1]));
+    const std::string rest = After(result.out, "Snapshot taken. UUID: ");
+    ASSERT_EQ(rest.size(), 37u) << result.out;
+    const std::string uuid = rest.substr(0, 36);
+    EXPECT_TRUE(IsUuid(uuid)) << result.out;
+    EXPECT_EQ(rest.back(), '\n');
 
     const auto snapshots = standin.Snapshots("Alpha");
     ASSERT_EQ(snapshots.size(), 1u);
     EXPECT_EQ(snapshots[0].name, "Snapshot_1");
-    EXPECT_EQ(snapshots[0].uuid, match[1]);
+    EXPECT_EQ(snapshots[0].uuid, uuid);
     EXPECT_EQ(snapshots[0].parentUuid, "");
     EXPECT_TRUE(snapshots[0].current);
 }
@@ -113,6 +113,12 @@ TEST_F(StandinTest, SnapshotsFormAChainAndListMachineReadably) {
                             snapshots[2].uuid +
                             "\"\n"
                             "CurrentSnapshotNode=\"SnapshotName-1-1\"\n");
+
+    const auto human = standin.Run({"snapshot", "Alpha", "list"});
+    EXPECT_EQ(human.exitCode, 0);
+    EXPECT_EQ(human.out, "   Name: one (UUID: " + snapshots[0].uuid + ")\n" +
+                             "      Name: two \"2\" (UUID: " + snapshots[1].uuid + ")\n" +
+                             "         Name: three (UUID: " + snapshots[2].uuid + ") *\n");
 
     const auto beta = standin.Snapshots("Beta");
     ASSERT_EQ(beta.size(), 1u);

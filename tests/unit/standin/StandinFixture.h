@@ -6,7 +6,6 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -22,10 +21,22 @@ protected:
 inline const std::string ProgressText =
     "0%...10%...20%...30%...40%...50%...60%...70%...80%...90%...100%";
 
+// A random (version 4) UUID in lower-case 8-4-4-4-12 form.
 inline bool IsUuid(const std::string& text) {
-    static const std::regex pattern(
-        "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-    return std::regex_match(text, pattern);
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f');
+        if (dash ? text[i] != '-' : !hex)
+            return false;
+    }
+    return text[14] == '4' && std::string("89ab").find(text[19]) != std::string::npos;
+}
+
+// The text after a prefix that the output must start with; empty when it does not.
+inline std::string After(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : std::string();
 }
 
 inline std::string UnknownMachineError(const std::string& vm) {
