@@ -2,6 +2,7 @@
 
 #include "common/TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
