@@ -112,6 +112,7 @@ int RemoveLeftovers(const std::filesystem::path& folder) {
 }
 
 TEST(SettingsCrashSafety, KilledSaverLeavesTheOldOrTheNewFile) {
+    OwnDataFolder dataFolder; // the child inherits it
     AppConfig::AppConfig first, second;
     ApplySaveLoopRecord(first, false);
     ApplySaveLoopRecord(second, true);
