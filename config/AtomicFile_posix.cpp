@@ -89,6 +89,11 @@ bool SyncFolder(const std::string& folder) {
 } // namespace
 
 bool ReplaceFileAtomically(const PathString& path, std::string_view bytes) {
+    // Renaming needs only the folder's permission; a file the user made read-only stays as it is,
+    // as it would when opened for writing.
+    if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) == 0 &&
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return false;
     // A leftover from a process that died with the same id may hold a name; try the next one.
     std::string temporaryPath;
     int fd = -1;

@@ -2,8 +2,11 @@
 
 #include "common/TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Testing;
@@ -39,6 +42,18 @@ TEST(AtomicFile, FailureLeavesNothingBehind) {
     EXPECT_FALSE(AppConfig::Platform::ReplaceFileAtomically(folder / "taken", "x"));
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"taken"});
     EXPECT_EQ(ReadFileBytes(folder / "taken/inside"), "keep");
+}
+
+TEST(AtomicFile, ReadOnlyFileIsRefused) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    TempFolder folder;
+    const std::string path = folder / "file";
+    WriteFileBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_FALSE(AppConfig::Platform::ReplaceFileAtomically(path, "new"));
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"file"});
 }
 
 } // namespace

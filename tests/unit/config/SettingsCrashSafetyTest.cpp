@@ -6,13 +6,17 @@
 #include "config/SettingsReader.h"
 #include "config/SettingsWriter.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <poll.h>
 #include <random>
 #include <spawn.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -108,6 +112,7 @@ int RemoveLeftovers(const std::filesystem::path& folder) {
 }
 
 TEST(SettingsCrashSafety, KilledSaverLeavesTheOldOrTheNewFile) {
+    OwnDataFolder dataFolder; // the child inherits it
     AppConfig::AppConfig first, second;
     ApplySaveLoopRecord(first, false);
     ApplySaveLoopRecord(second, true);

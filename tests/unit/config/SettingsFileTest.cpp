@@ -17,6 +17,7 @@ namespace {
 
 class SettingsFileTest : public ::testing::Test {
 protected:
+    OwnDataFolder dataFolder;
     CaptureReports reports;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/TempFolder.h"
 #include "config/AppConfig.h"
 
 #include <cstdint>
@@ -8,6 +9,14 @@
 #include <vector>
 
 namespace Tarnwick::Testing {
+
+// A data folder of its own while alive (XDG_DATA_HOME points into it), so that tests sharing a
+// process never see each other's files.
+class OwnDataFolder {
+public:
+    TempFolder folder;
+    ScopedEnv dataHome{"XDG_DATA_HOME", (folder / "data").c_str()};
+};
 
 // The settings file in the test's data folder and whole-file helpers for it.
 std::string SettingsFilePath();

@@ -75,7 +75,12 @@ void ExpectReports(const std::vector<LoggedError>& actual,
     }
 }
 
-TEST(SettingsReader, AcceptedFiles) {
+class SettingsReader : public ::testing::Test {
+protected:
+    OwnDataFolder dataFolder;
+};
+
+TEST_F(SettingsReader, AcceptedFiles) {
     struct Case {
         const char* what;
         std::string file;
@@ -180,7 +185,7 @@ TEST(SettingsReader, AcceptedFiles) {
     }
 }
 
-TEST(SettingsReader, BooleansAreTrueExactlyForOne) {
+TEST_F(SettingsReader, BooleansAreTrueExactlyForOne) {
     struct Case {
         std::string text;
         bool expected;
@@ -199,7 +204,7 @@ TEST(SettingsReader, BooleansAreTrueExactlyForOne) {
     }
 }
 
-TEST(SettingsReader, VersionsComeFromTheFile) {
+TEST_F(SettingsReader, VersionsComeFromTheFile) {
     CaptureReports reports;
     WriteSettingsFile(Document(
         Entries(), R"(<version type="app" major="2" minor="7" revision="1" build="99" full="x"/>)"
@@ -211,7 +216,7 @@ TEST(SettingsReader, VersionsComeFromTheFile) {
     EXPECT_TRUE(reports.Reports().empty());
 }
 
-TEST(SettingsReader, UnreadableFileCountsAsNoFile) {
+TEST_F(SettingsReader, UnreadableFileCountsAsNoFile) {
     CaptureReports reports;
     std::filesystem::create_directories(SettingsFilePath()); // a folder in the file's place
     const std::unique_ptr<AppConfig::AppConfig> config = AppConfig::ReadAppConfig();
@@ -221,7 +226,7 @@ TEST(SettingsReader, UnreadableFileCountsAsNoFile) {
     EXPECT_TRUE(reports.Reports().empty());
 }
 
-TEST(SettingsReader, RefusedFiles) {
+TEST_F(SettingsReader, RefusedFiles) {
     const std::string read = "AppConfig::ReadAppConfig";
     const std::string retrieve = "AppConfig::RetrieveSettingValue";
     const std::string version = "AppConfig::RetrieveVersionValue";
@@ -322,7 +327,7 @@ TEST(SettingsReader, RefusedFiles) {
     }
 }
 
-TEST(SettingsReader, ReportsReachTheErrorLog) {
+TEST_F(SettingsReader, ReportsReachTheErrorLog) {
     RemoveErrorLog();
     WriteSettingsFile(Document(Entries({{"snaps_timeout", ""}})));
     EXPECT_EQ(AppConfig::ReadAppConfig(), nullptr);
@@ -333,7 +338,7 @@ TEST(SettingsReader, ReportsReachTheErrorLog) {
          {25, Framed("AppConfig::ReadAppConfig", "Could not retrieve \"snaps_timeout\".")}});
 }
 
-TEST(SettingsReader, LookupsCheckTheirArguments) {
+TEST_F(SettingsReader, LookupsCheckTheirArguments) {
     std::string text = "<settings><a name=\"k\">5</a><empty name=\"e\"/></settings>";
     std::vector<char> buffer = AppConfig::MakeParseBuffer(text);
     AppConfig::XmlDocument document;

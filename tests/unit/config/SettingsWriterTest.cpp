@@ -33,6 +33,7 @@ const SettingsValues Saved{true, true, 20, 30, 40, "/new", "NewVm", "New_"};
 class SettingsWriterTest : public ::testing::Test {
 protected:
     void SetUp() override { Saved.ApplyTo(config); }
+    OwnDataFolder dataFolder;
     AppConfig::AppConfig config;
     CaptureReports reports;
 };
