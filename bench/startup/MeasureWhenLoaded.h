@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace Tarnwick::Bench {
+
+// Once `view` has finished loading: notes the time, lets memory settle for a second, prints the
+// ready line on standard output and calls `done`.
+void MeasureWhenLoaded(WebKitWebView* view, std::function<void()> done);
+
+} // namespace Tarnwick::Bench

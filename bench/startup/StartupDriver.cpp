@@ -1,0 +1,111 @@
+// Starts Tarnwick's start-up path and the bare WebKitGTK reference alternately, several times,
+// and compares the time from process start to the loaded document and the memory of each
+// process tree (app + web + network processes). Needs a display: run under xvfb-run.
+#include "ProcessTreeMemory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Sample {
+    double startupMs;
+    double pssMb;
+    double rssMb;
+    int processes;
+};
+
+std::int64_t Field(const std::string& line, const std::string& name) {
+    const std::size_t at = line.find(name + "=");
+    if (at == std::string::npos)
+        throw std::runtime_error("no " + name + " in: " + line);
+    return std::stoll(line.substr(at + name.size() + 1));
+}
+
+Sample Run(const std::string& program) {
+    int out[2];
+    if (pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    const std::int64_t startNs = Tarnwick::Bench::WallClockNs();
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start " + program);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {static_cast<double>(Field(output, "ready_ns") - startNs) / 1e6,
+            Field(output, "pss_kb") / 1024.0, Field(output, "rss_kb") / 1024.0,
+            static_cast<int>(Field(output, "processes"))};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "needs a display: xvfb-run -a %s [runs]\n", argv[0]);
+        return 2;
+    }
+    // Tarnwick must not find or write real settings.
+    char folder[] = "/tmp/tarnwick-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return 1;
+    setenv("HOME", folder, 1);
+    setenv("XDG_DATA_HOME", (std::string(folder) + "/data").c_str(), 1);
+
+    std::vector<Sample> app, bare;
+    for (int i = 0; i < runs; ++i) {
+        // Alternated, so that a change in the machine's load hits both alike.
+        app.push_back(Run(TARNWICK_BENCH_APP));
+        bare.push_back(Run(TARNWICK_BENCH_BARE));
+        std::printf("run %d: tarnwick %.0f ms %.1f MB PSS (%d processes) | bare %.0f ms %.1f MB "
+                    "PSS (%d processes)\n",
+                    i + 1, app.back().startupMs, app.back().pssMb, app.back().processes,
+                    bare.back().startupMs, bare.back().pssMb, bare.back().processes);
+    }
+    auto median = [](const std::vector<Sample>& samples, double Sample::*field) {
+        std::vector<double> values;
+        for (const Sample& s : samples)
+            values.push_back(s.*field);
+        return Median(values);
+    };
+    const double appMs = median(app, &Sample::startupMs), bareMs = median(bare, &Sample::startupMs);
+    const double appPss = median(app, &Sample::pssMb), barePss = median(bare, &Sample::pssMb);
+    const double appRss = median(app, &Sample::rssMb), bareRss = median(bare, &Sample::rssMb);
+    std::printf("median start to loaded document: tarnwick %.0f ms, bare %.0f ms, ratio %.3f (goal "
+                "<= 1.15)\n",
+                appMs, bareMs, appMs / bareMs);
+    std::printf("median memory (PSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f (goal <= 1.10)\n",
+                appPss, barePss, appPss / barePss);
+    std::printf("median memory (RSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f\n", appRss,
+                bareRss, appRss / bareRss);
+    std::string cleanup = std::string("rm -rf ") + folder;
+    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}
