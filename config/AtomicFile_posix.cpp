@@ -1,4 +1,5 @@
 #include "config/AtomicFile.h"
+#include "support/PosixHandles.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,29 +10,6 @@
 
 namespace Tarnwick::AppConfig::Platform {
 namespace {
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd(fd) {}
-    ~UniqueFd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int Get() const { return fd; }
-    bool IsOpen() const { return fd >= 0; }
-    // Closes now, so that a failing close (a delayed write error) can be seen.
-    bool Close() {
-        const int closing = fd;
-        fd = -1;
-        return ::close(closing) == 0;
-    }
-
-private:
-    int fd;
-};
 
 // Removes the temporary file unless it has been renamed into place.
 class TemporaryFileName {
@@ -83,7 +61,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 bool SyncFolder(const std::string& folder) {
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.IsOpen() && ::fsync(fd.Get()) == 0;
+    return fd.Valid() && ::fsync(fd.Get()) == 0;
 }
 
 } // namespace
@@ -105,7 +83,7 @@ bool ReplaceFileAtomically(const PathString& path, std::string_view bytes) {
             return false;
     }
     UniqueFd file(fd);
-    if (!file.IsOpen())
+    if (!file.Valid())
         return false;
     TemporaryFileName temporary(temporaryPath);
 

@@ -3,6 +3,7 @@
 // shell), and a wait that keeps reading the pipe. The child's exit is watched through a pidfd
 // when the kernel has one, otherwise in short slices.
 
+#include "support/PosixHandles.h"
 #include "vm/ChildProcessPlatform.h"
 #include "vm/CommandLine.h"
 
@@ -23,44 +24,6 @@ extern char** environ;
 
 namespace Tarnwick::ChildProcess::Platform {
 namespace {
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd(fd) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd(other.Release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            fd = other.Release();
-        }
-        return *this;
-    }
-    int Get() const { return fd; }
-    bool Valid() const { return fd >= 0; }
-    int Release() { return std::exchange(fd, -1); }
-    void Reset() {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-
-private:
-    int fd = -1;
-};
-
-class SpawnFileActions {
-public:
-    SpawnFileActions() { ::posix_spawn_file_actions_init(&actions); }
-    ~SpawnFileActions() { ::posix_spawn_file_actions_destroy(&actions); }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-    posix_spawn_file_actions_t* Get() { return &actions; }
-
-private:
-    posix_spawn_file_actions_t actions;
-};
 
 class SpawnAttributes {
 public:

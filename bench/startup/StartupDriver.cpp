@@ -2,10 +2,12 @@
 // and compares the time from process start to the loaded document and the memory of each
 // process tree (app + web + network processes). Needs a display: run under xvfb-run.
 #include "ProcessTreeMemory.h"
+#include "support/PosixHandles.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -32,26 +34,23 @@ std::int64_t Field(const std::string& line, const std::string& name) {
 }
 
 Sample Run(const std::string& program) {
-    int out[2];
-    if (pipe(out) != 0)
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
+    Tarnwick::UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+    Tarnwick::SpawnFileActions actions;
+    posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 1);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = -1;
     const std::int64_t startNs = Tarnwick::Bench::WallClockNs();
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    const int spawned = posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv, environ);
+    writeEnd.Reset();
     if (spawned != 0)
         throw std::runtime_error("cannot start " + program);
     std::string output;
     char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = read(readEnd.Get(), buffer, sizeof buffer)) > 0;)
         output.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     return {static_cast<double>(Field(output, "ready_ns") - startNs) / 1e6,

@@ -1,4 +1,5 @@
 #include "common/StandinProcess.h"
+#include "support/PosixHandles.h"
 
 #include <array>
 #include <cerrno>
@@ -23,31 +24,6 @@ std::runtime_error SystemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int descriptor) : fd(descriptor) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd(other.fd) { other.fd = -1; }
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            fd = other.fd;
-            other.fd = -1;
-        }
-        return *this;
-    }
-    int Get() const { return fd; }
-    void Reset() {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-
-private:
-    int fd = -1;
-};
-
 struct Pipe {
     UniqueFd read;
     UniqueFd write;
@@ -61,20 +37,8 @@ Pipe MakePipe() {
     return {UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
-class SpawnActions {
-public:
-    SpawnActions() { ::posix_spawn_file_actions_init(&actions); }
-    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    posix_spawn_file_actions_t* Get() { return &actions; }
-
-private:
-    posix_spawn_file_actions_t actions;
-};
-
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
-            SpawnActions& actions) {
+            SpawnFileActions& actions) {
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -171,7 +135,7 @@ void CopyExecutable(const std::string& from, const std::string& to) {
 ProcessResult Run(const std::string& program, const std::vector<std::string>& args, bool merged) {
     Pipe out = MakePipe();
     Pipe err = merged ? Pipe() : MakePipe();
-    SpawnActions actions;
+    SpawnFileActions actions;
     ::posix_spawn_file_actions_adddup2(actions.Get(), out.write.Get(), 1);
     ::posix_spawn_file_actions_adddup2(actions.Get(), merged ? out.write.Get() : err.write.Get(),
                                        2);
@@ -187,7 +151,7 @@ ProcessResult Run(const std::string& program, const std::vector<std::string>& ar
 
 long long Start(const std::string& program, const std::vector<std::string>& args,
                 const std::string& outPath, const std::string& errPath) {
-    SpawnActions actions;
+    SpawnFileActions actions;
     ::posix_spawn_file_actions_addopen(actions.Get(), 1, outPath.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::posix_spawn_file_actions_addopen(actions.Get(), 2, errPath.c_str(),

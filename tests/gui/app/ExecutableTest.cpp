@@ -1,5 +1,6 @@
 #include "GuiSession.h"
 #include "common/TempFolder.h"
+#include "support/PosixHandles.h"
 
 #include <chrono>
 #include <csignal>
@@ -26,19 +27,16 @@ struct Finished {
 Finished RunToEnd(const std::vector<std::string>& argv) {
     TempFolder folder;
     const std::string outputPath = folder / "output";
-    std::string command;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    SpawnFileActions actions;
+    posix_spawn_file_actions_addopen(actions.Get(), 1, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = posix_spawnp(&pid, args[0], actions.Get(), nullptr, args.data(), environ);
     if (spawned != 0)
         return {-1000 - spawned, ""};
     int status = 0;
