@@ -37,9 +37,11 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 } // namespace
 
 void MeasureWhenLoaded(WebKitWebView* view, std::function<void()> done) {
-    auto* measurement = new Measurement{std::move(done)};
+    // The signal handler owns the measurement until the timeout that ends it.
+    auto measurement = std::make_unique<Measurement>(Measurement{std::move(done)});
     measurement->handler =
-        g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), measurement);
+        g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), measurement.get());
+    measurement.release();
 }
 
 } // namespace Tarnwick::Bench

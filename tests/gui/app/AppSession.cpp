@@ -29,7 +29,8 @@ int RunApp(const std::string& document, const std::function<void()>& scenario,
     struct Pending {
         std::function<void()> scenario;
     };
-    auto* pending = new Pending{scenario};
+    // The idle source owns the scenario until it has run.
+    auto pending = std::make_unique<Pending>(Pending{scenario});
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         [](gpointer data) -> gboolean {
@@ -47,7 +48,7 @@ int RunApp(const std::string& document, const std::function<void()>& scenario,
             }
             return G_SOURCE_REMOVE;
         },
-        pending, nullptr);
+        pending.release(), nullptr);
     return AppMain("this://app/" + document);
 }
 
