@@ -105,6 +105,17 @@ void PumpFor(std::chrono::milliseconds duration) {
     PumpUntil([] { return false; }, duration);
 }
 
+void SaveScreenshot(const std::string& name) {
+    const char* folder = getenv("TARNWICK_GUI_SCREENSHOTS");
+    if (!folder)
+        return;
+    PumpFor(std::chrono::seconds(3)); // let the views paint (slow on a busy machine)
+    const std::string file = std::string(folder) + "/" + name + ".png";
+    const gchar* argv[] = {"import", "-window", "root", file.c_str(), nullptr};
+    g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr);
+}
+
 void GuiTest::SetUp() {
     StartEngine(false);
 }
@@ -114,6 +125,11 @@ void GuiTestWithWindowManager::SetUp() {
 }
 
 void GuiTest::StartEngine(bool withWindowManager) {
+    // The engine starts once per process and its main loop runs once: one GUI test per process,
+    // as ctest runs them.
+    static bool started = false;
+    ASSERT_FALSE(started) << "run GUI tests one per process (ctest does; or --gtest_filter)";
+    started = true;
     display = std::make_unique<VirtualDisplay>(withWindowManager);
     setenv("DISPLAY", display->Name().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
