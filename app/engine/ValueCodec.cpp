@@ -23,8 +23,13 @@ std::string StringProperty(JSCValue* object, const char* name) {
 } // namespace
 
 std::string JsonQuote(const std::string& text) {
+    // Script strings are Unicode: bytes that are no UTF-8 (a child process's output, say)
+    // become U+FFFD rather than breaking the call.
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    const std::string utf8 = valid;
+    g_free(valid);
     std::string quoted = "\"";
-    for (const char c : text) {
+    for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
         case '"':

@@ -85,8 +85,11 @@ std::string Window::Uri() const {
 std::optional<Element> Window::Root() {
     if (!state->IsOpen())
         return std::nullopt;
-    const auto result = CallScript(state->view, "return __tarnwickBridge.dom(op, 0, '');",
-                                   ScriptArguments({{"op", g_variant_new_string("root")}}));
+    // Before the first document (or on a page without the bridge) there is no root.
+    const auto result = CallScript(
+        state->view,
+        "return window.__tarnwickBridge ? __tarnwickBridge.dom(op, 0, '') : {t: 'i', v: 0};",
+        ScriptArguments({{"op", g_variant_new_string("root")}}));
     const std::int32_t id = DecodeValue(result.get(), state).ToInt();
     if (id == 0)
         return std::nullopt;

@@ -77,7 +77,9 @@ public:
     // Throws std::runtime_error when the engine stops during the wait.
     std::optional<Element> Root();
 
-    // Calls the global script function `name` with `args` (this undefined) and waits for its
+    // Calls the global script function `name` (a property of window: a function declaration of
+    // a classic script, or assigned to window; module-scope functions are not global) with `args`
+    // (this undefined) and waits for its
     // result; a returned promise is awaited too. Throws std::runtime_error with the script's error
     // text when it throws or rejects or is no function, when the window is closed, and when the
     // engine stops during the wait.

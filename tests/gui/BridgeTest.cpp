@@ -76,6 +76,15 @@ TEST_F(BridgeTest, CallFunctionAwaitsResultsAndPromises) {
     EXPECT_EQ(main->CallFunction("settleLater", {Value::Int(100), Value::String("later")}),
               Value::String("later"));
     EXPECT_TRUE(main->CallFunction("settleLater", {Value::Int(0), Value()}).IsUndefined());
+    // Bytes that are no UTF-8 arrive as replacement characters, in arguments and in replies.
+    EXPECT_EQ(main->CallFunction("echoAll", {Value::String("bad \xff byte")}),
+              Value::String("bad \xef\xbf\xbd byte"));
+    extraHandler = [](const std::string& name, const std::vector<Value>&) -> std::optional<Value> {
+        if (name == "latin1")
+            return Value::String("caf\xe9");
+        return std::nullopt;
+    };
+    EXPECT_EQ(Eval("return await view.latin1();"), Value::String("caf\xef\xbf\xbd"));
 }
 
 TEST_F(BridgeTest, CallFunctionFailuresThrowTheScriptsText) {

@@ -40,6 +40,7 @@ TEST_F(DialogTest, ParametersGoInAndTheCloseValueComesBack) {
     EXPECT_TRUE(gtk_window_get_modal(window));
     EXPECT_FALSE(gtk_window_get_decorated(window));
     EXPECT_EQ(gtk_window_get_transient_for(window), GTK_WINDOW(main->NativeWindow()));
+    SaveScreenshot("dialog-over-main-window");
 
     EXPECT_EQ(Outcome(), "pending");
     dialog.Evaluate("closeWith({Result: true, ErrorId: 0, ErrorMessage: ''});");

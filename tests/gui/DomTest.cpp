@@ -100,6 +100,11 @@ TEST_F(DomTest, HandlesAreReleasedOnEveryPath) {
     EXPECT_TRUE(PumpUntil([&] { return HandlesHeld() == before; }));
 }
 
+TEST_F(DomTest, NoRootBeforeTheFirstDocument) {
+    main = &Engine::Window::CreateMain({});
+    EXPECT_FALSE(main->Root());
+}
+
 TEST_F(DomTest, OperationsOnAClosedWindowFail) {
     OpenMain();
     Element name = Find("#name");

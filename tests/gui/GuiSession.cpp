@@ -14,7 +14,8 @@ namespace Tarnwick::Testing {
 namespace {
 
 // Starts a program that dies with this process.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& display = "") {
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& display = "",
+            const std::string& log = "") {
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -23,7 +24,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& display = "
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
-        if (!getenv("TARNWICK_GUI_TEST_VERBOSE"))
+        const int logFd = log.empty() ? -1 : open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (logFd >= 0)
+            dup2(logFd, STDERR_FILENO);
+        else if (!getenv("TARNWICK_GUI_TEST_VERBOSE"))
             dup2(devNull, STDERR_FILENO);
         std::vector<char*> args;
         for (const auto& arg : argv)
@@ -75,13 +79,25 @@ VirtualDisplay::VirtualDisplay(bool withWindowManager) {
         throw std::runtime_error("Xvfb did not start (is it installed?)");
     name = ":" + number;
     if (withWindowManager) {
-        windowManager = Spawn({"openbox", "--sm-disable"}, name);
+        // openbox now and then gives up at start; start it again then, and say why if it never
+        // comes up.
+        const std::string log = "/tmp/tarnwick-openbox-" + std::to_string(getpid()) + ".log";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        windowManager = Spawn({"openbox", "--sm-disable"}, name, log);
         while (!WindowManagerRunning(name)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                throw std::runtime_error("openbox did not start on " + name);
+            if (waitpid(windowManager, nullptr, WNOHANG) == windowManager)
+                windowManager = Spawn({"openbox", "--sm-disable"}, name, log);
+            if (std::chrono::steady_clock::now() > deadline) {
+                gchar* text = nullptr;
+                g_file_get_contents(log.c_str(), &text, nullptr, nullptr);
+                const std::string messages = text ? text : "";
+                g_free(text);
+                unlink(log.c_str());
+                throw std::runtime_error("openbox did not start on " + name + ": " + messages);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
+        unlink(log.c_str());
     }
 }
 
@@ -105,6 +121,17 @@ void PumpFor(std::chrono::milliseconds duration) {
     PumpUntil([] { return false; }, duration);
 }
 
+void SaveScreenshot(const std::string& name) {
+    const char* folder = getenv("TARNWICK_GUI_SCREENSHOTS");
+    if (!folder)
+        return;
+    PumpFor(std::chrono::seconds(3)); // let the views paint (slow on a busy machine)
+    const std::string file = std::string(folder) + "/" + name + ".png";
+    const gchar* argv[] = {"import", "-window", "root", file.c_str(), nullptr};
+    g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr);
+}
+
 void GuiTest::SetUp() {
     StartEngine(false);
 }
@@ -114,6 +141,11 @@ void GuiTestWithWindowManager::SetUp() {
 }
 
 void GuiTest::StartEngine(bool withWindowManager) {
+    // The engine starts once per process and its main loop runs once: one GUI test per process,
+    // as ctest runs them.
+    static bool started = false;
+    ASSERT_FALSE(started) << "run GUI tests one per process (ctest does; or --gtest_filter)";
+    started = true;
     display = std::make_unique<VirtualDisplay>(withWindowManager);
     setenv("DISPLAY", display->Name().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");

@@ -47,6 +47,9 @@ bool PumpUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(15));
 // Runs the main context for `duration`.
 void PumpFor(std::chrono::milliseconds duration);
+// With TARNWICK_GUI_SCREENSHOTS=<folder> set, saves the whole display as <folder>/<name>.png
+// (imagemagick's import), to look at what the tests render.
+void SaveScreenshot(const std::string& name);
 
 // Every GUI test: its own display, the engine started on the test documents (served from the
 // bundle under /tests/), and a main window whose handler records calls and answers:

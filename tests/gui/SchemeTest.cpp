@@ -100,6 +100,7 @@ TEST_F(SchemeTest, TheViewNeverLeavesTheApp) {
 
 TEST_F(SchemeTest, TheTitleComesFromTheDocument) {
     OpenMain();
+    SaveScreenshot("main-window");
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(main->NativeWindow())), "Engine Test");
     int width = 0, height = 0;
     gtk_window_get_default_size(GTK_WINDOW(main->NativeWindow()), &width, &height);

@@ -9,7 +9,8 @@ using Engine::Value;
 
 // A one-second interval timer must keep ticking while its window is minimized or hidden (the
 // snapshot countdown runs then). Hidden-page timer throttling would stretch the ticks to several
-// seconds apart.
+// seconds apart
+// once the page has been hidden for a while.
 class TimerTest : public GuiTestWithWindowManager {
 protected:
     void ExpectTicksKeepPace(const std::function<void()>& hide) {
@@ -20,16 +21,17 @@ protected:
             std::chrono::seconds(5)))
             << "the page never became hidden";
         const int before = Eval("return window.ticks.length;").ToInt();
-        PumpFor(std::chrono::milliseconds(6500));
+        PumpFor(std::chrono::milliseconds(12500));
         const int ticks = Eval("return window.ticks.length;").ToInt() - before;
         const int longestGap =
             Eval("const t = window.ticks.slice(" + std::to_string(before) +
                  "); let gap = 0; for (let i = 1; i < t.length; ++i) gap = Math.max(gap, "
                  "t[i] - t[i - 1]); return gap;")
                 .ToInt();
-        // Six ticks are due; a loaded machine may lose one or two, throttling loses most.
-        EXPECT_GE(ticks, 4);
-        EXPECT_LT(longestGap, 2500);
+        // Twelve ticks are due. Throttling starts after some seconds and then lets ticks fall
+        // 2 s and more apart (9 ticks in this time); a loaded machine delays a tick a little.
+        EXPECT_GE(ticks, 11);
+        EXPECT_LT(longestGap, 1700);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "GuiSession.h"
 
+#include <cstdio>
 #include <gtk/gtk.h>
+#include <utility>
 
 namespace Tarnwick::Testing {
 namespace {
@@ -109,6 +111,59 @@ TEST_F(WindowServicesTest, SelectFolderAnswersWithTheChosenPathOrNothing) {
     gtk_dialog_response(GTK_DIALOG(chooserWindow()), GTK_RESPONSE_CANCEL);
     EXPECT_TRUE(PumpUntil([&] { return Eval("return window.chosen;").ToString() != "pending"; }));
     EXPECT_EQ(Eval("return window.chosen;"), Value::String(""));
+}
+
+std::string RunTool(std::vector<std::string> args) {
+    std::vector<gchar*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    gchar* output = nullptr;
+    g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output,
+                 nullptr, nullptr, nullptr);
+    std::string text = output ? output : "";
+    g_free(output);
+    return text;
+}
+
+// The window's position on screen, as the X server sees it (GTK 4 has no position API).
+std::pair<int, int> ScreenPosition(const std::string& title) {
+    const std::string text =
+        RunTool({"xdotool", "search", "--name", "^" + title + "$", "getwindowgeometry"});
+    int x = -1, y = -1;
+    const auto at = text.find("Position: ");
+    if (at != std::string::npos)
+        std::sscanf(text.c_str() + at, "Position: %d,%d", &x, &y);
+    return {x, y};
+}
+
+// A real press on the caption (data-window-role="caption") and a drag move the window with the
+// pointer, through the window manager.
+TEST_F(WindowServicesTest, DraggingTheCaptionMovesTheWindow) {
+    OpenMain();
+    const auto [x, y] = ScreenPosition("Engine Test");
+    ASSERT_GE(x, 0) << "window not found";
+    Eval("window.pressed = 0; document.getElementById('caption').addEventListener('mousedown', "
+         "() => { ++window.pressed; });");
+    // The caption bar lies 8 px in (the body's margin) and is 26 px high.
+    RunTool({"xdotool", "mousemove", std::to_string(x + 100), std::to_string(y + 15)});
+    PumpFor(std::chrono::milliseconds(200));
+    RunTool({"xdotool", "mousedown", "1"});
+    ASSERT_TRUE(PumpUntil([&] { return Eval("return window.pressed;").ToInt() > 0; }));
+    for (const int step : {1, 2, 3}) {
+        RunTool({"xdotool", "mousemove", std::to_string(x + 100 + 40 * step),
+                 std::to_string(y + 15 + 30 * step)});
+        PumpFor(std::chrono::milliseconds(150));
+    }
+    RunTool({"xdotool", "mouseup", "1"});
+    std::pair<int, int> moved;
+    EXPECT_TRUE(PumpUntil([&] {
+        moved = ScreenPosition("Engine Test");
+        return moved != std::make_pair(x, y);
+    }));
+    // The window follows the pointer (the window manager may round a pixel or two).
+    EXPECT_NEAR(moved.first - x, 120, 4);
+    EXPECT_NEAR(moved.second - y, 90, 4);
 }
 
 } // namespace
