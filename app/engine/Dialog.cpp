@@ -1,5 +1,7 @@
 #include "app/engine/Dialog.h"
 
+#include "app/engine/GObjectPtr.h"
+
 #include <string_view>
 
 namespace Tarnwick::Engine::Internal {
@@ -12,10 +14,9 @@ void OpenDialog(ViewState& opener, const std::string& url,
         return;
     }
     const char* base = webkit_web_view_get_uri(opener.view);
-    gchar* resolved =
-        g_uri_resolve_relative(base ? base : "this://app/", url.c_str(), G_URI_FLAGS_NONE, nullptr);
-    const std::string target = resolved ? resolved : "";
-    g_free(resolved);
+    const GCharPtr resolved(g_uri_resolve_relative(base ? base : "this://app/", url.c_str(),
+                                                   G_URI_FLAGS_NONE, nullptr));
+    const std::string target = resolved ? resolved.get() : "";
     if (std::string_view(target).substr(0, 11) != "this://app/") {
         reply.Reject("A dialogue can show only documents of this://app/: " + url);
         return;

@@ -20,4 +20,19 @@ template <class T> GObjectPtr<T> Retain(T* object) {
     return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
 }
 
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+struct GBytesUnref {
+    void operator()(GBytes* bytes) const {
+        if (bytes)
+            g_bytes_unref(bytes);
+    }
+};
+
+// Owns text allocated by GLib.
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+// Owns one reference of a GBytes.
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
 } // namespace Tarnwick::Engine::Internal

@@ -1,6 +1,7 @@
 #include "app/engine/SchemeHandler.h"
 
 #include "app/engine/EngineContext.h"
+#include "app/engine/GObjectPtr.h"
 
 #include <array>
 #include <string_view>
@@ -17,38 +18,34 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 
 // Answers 404 with an empty body; a missing item is not an error worth reporting.
 void AnswerNotFound(WebKitURISchemeRequest* request) {
-    GInputStream* empty = g_memory_input_stream_new();
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
-    webkit_uri_scheme_response_set_status(response, 404, "Not Found");
-    webkit_uri_scheme_response_set_content_type(response, "text/plain");
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(empty);
+    const GObjectPtr<GInputStream> empty(g_memory_input_stream_new());
+    const GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(empty.get(), 0));
+    webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
+    webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void ServeRequest(WebKitURISchemeRequest* request, gpointer) {
     const std::optional<std::string> path =
         ResourcePathFor(webkit_uri_scheme_request_get_uri(request), BundlePrefix());
-    GBytes* bytes =
+    const GBytesPtr bytes(
         path ? g_resources_lookup_data(path->c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
-             : nullptr;
+             : nullptr);
     if (!bytes) {
         AnswerNotFound(request);
         return;
     }
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
+        stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
     const char* contentType = ContentTypeFor(*path);
-    webkit_uri_scheme_response_set_content_type(response, contentType);
+    webkit_uri_scheme_response_set_content_type(response.get(), contentType);
     // The content type also as a header, so that fetch() sees it.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", contentType);
-    webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 } // namespace
@@ -60,11 +57,10 @@ std::optional<std::string> ResourcePathFor(const std::string& uri, const std::st
     rest = rest.substr(0, rest.find_first_of("?#"));
     if (rest.compare(0, 2, "//") == 0)
         rest.erase(0, 2);
-    gchar* decoded = g_uri_unescape_string(rest.c_str(), nullptr); // null on an escaped NUL
+    const GCharPtr decoded(g_uri_unescape_string(rest.c_str(), nullptr)); // null on an escaped NUL
     if (!decoded)
         return std::nullopt;
-    std::string relative = decoded;
-    g_free(decoded);
+    std::string relative = decoded.get();
     if (relative.empty() || relative.find('\\') != std::string::npos)
         return std::nullopt;
     // Only plain names below the prefix: no empty, "." or ".." segments.

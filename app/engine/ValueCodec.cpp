@@ -1,5 +1,6 @@
 #include "app/engine/ValueCodec.h"
 
+#include "app/engine/GObjectPtr.h"
 #include "app/engine/ScriptFunctionReference.h"
 
 #include <cstdio>
@@ -11,23 +12,19 @@ std::string TypedJson(const char* type, const std::string& valueJson) {
     return std::string("{\"t\":\"") + type + "\",\"v\":" + valueJson + "}";
 }
 
-std::string StringProperty(JSCValue* object, const char* name) {
-    JSCValue* property = jsc_value_object_get_property(object, name);
-    gchar* text = jsc_value_to_string(property);
-    std::string result = text ? text : "";
-    g_free(text);
-    g_object_unref(property);
-    return result;
-}
-
 } // namespace
+
+std::string StringProperty(JSCValue* object, const char* name) {
+    const GObjectPtr<JSCValue> property(jsc_value_object_get_property(object, name));
+    const GCharPtr text(jsc_value_to_string(property.get()));
+    return text ? text.get() : "";
+}
 
 std::string JsonQuote(const std::string& text) {
     // Script strings are Unicode: bytes that are no UTF-8 (a child process's output, say)
     // become U+FFFD rather than breaking the call.
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    const std::string utf8 = valid;
-    g_free(valid);
+    const GCharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+    const std::string utf8 = valid.get();
     std::string quoted = "\"";
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
@@ -98,20 +95,19 @@ Value DecodeValue(JSCValue* encoded, const std::weak_ptr<ViewState>& source) {
     if (!encoded || !jsc_value_is_object(encoded))
         return Value();
     const std::string type = StringProperty(encoded, "t");
-    JSCValue* v = jsc_value_object_get_property(encoded, "v");
+    const GObjectPtr<JSCValue> v(jsc_value_object_get_property(encoded, "v"));
     Value result;
     if (type == "b")
-        result = Value::Bool(jsc_value_to_boolean(v));
+        result = Value::Bool(jsc_value_to_boolean(v.get()));
     else if (type == "i")
-        result = Value::Int(jsc_value_to_int32(v));
+        result = Value::Int(jsc_value_to_int32(v.get()));
     else if (type == "d")
-        result = Value::Double(jsc_value_to_double(v));
+        result = Value::Double(jsc_value_to_double(v.get()));
     else if (type == "s")
         result = Value::String(StringProperty(encoded, "v"));
     else if (type == "f")
         result = Value::Function(std::make_shared<ScriptFunctionReference>(
-            source, static_cast<std::int64_t>(jsc_value_to_double(v))));
-    g_object_unref(v);
+            source, static_cast<std::int64_t>(jsc_value_to_double(v.get()))));
     return result;
 }
 

@@ -18,6 +18,9 @@ class ViewState;
 
 std::string JsonQuote(const std::string& text);
 
+// The String() of a script object's property ("" when the text cannot be had).
+std::string StringProperty(JSCValue* object, const char* name);
+
 // JSON of one value for the document of `target`; a function that belongs to another document
 // (or none) becomes undefined.
 std::string EncodeValue(const Value& value, const ViewState* target);

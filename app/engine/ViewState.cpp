@@ -16,14 +16,6 @@ namespace {
 constexpr std::string_view servedRoot = "this://app/";
 constexpr const char* defaultTitle = "Tarnwick";
 
-std::string StringProperty(JSCValue* object, const char* name) {
-    GObjectPtr<JSCValue> property(jsc_value_object_get_property(object, name));
-    gchar* text = jsc_value_to_string(property.get());
-    std::string result = text ? text : "";
-    g_free(text);
-    return result;
-}
-
 std::vector<Value> DecodeArguments(JSCValue* message, const std::weak_ptr<ViewState>& source) {
     std::vector<Value> arguments;
     GObjectPtr<JSCValue> array(jsc_value_object_get_property(message, "args"));
@@ -50,13 +42,12 @@ void InstallTransparentWindowStyle() {
     if (installed)
         return;
     installed = true;
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, "window.transparent { background: transparent; }",
-                                    -1);
+    const GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(),
+                                    "window.transparent { background: transparent; }", -1);
     gtk_style_context_add_provider_for_display(gdk_display_get_default(),
-                                               GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER(provider.get()),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
 }
 
 } // namespace

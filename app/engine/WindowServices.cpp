@@ -2,6 +2,7 @@
 
 #include "app/engine/Dialog.h"
 #include "app/engine/Engine.h"
+#include "app/engine/GObjectPtr.h"
 
 #include <functional>
 #include <map>
@@ -32,39 +33,37 @@ void ToggleMaximize(GtkWindow* window) {
 
 // The folder chooser answers later; its reply waits on the heap with it.
 struct FolderChoice {
-    GtkFileChooserNative* chooser;
+    GObjectPtr<GtkFileChooserNative> chooser;
     PendingReply reply;
 };
 
 void OnFolderChosen(GtkNativeDialog* dialog, int response, gpointer data) {
-    std::unique_ptr<FolderChoice> choice(static_cast<FolderChoice*>(data));
+    const std::unique_ptr<FolderChoice> choice(static_cast<FolderChoice*>(data));
     std::string path;
     if (response == GTK_RESPONSE_ACCEPT) {
-        GFile* folder = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
-        if (gchar* text = folder ? g_file_get_path(folder) : nullptr) {
-            path = text;
-            g_free(text);
-        }
-        if (folder)
-            g_object_unref(folder);
+        const GObjectPtr<GFile> folder(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
+        if (const GCharPtr text{folder ? g_file_get_path(folder.get()) : nullptr})
+            path = text.get();
     }
     choice->reply.Resolve(Value::String(path), nullptr);
-    g_object_unref(choice->chooser);
 }
 
 void SelectFolder(ViewState& state, const std::string& caption, const std::string& start,
                   PendingReply& reply) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        caption.c_str(), state.window, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel");
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    GObjectPtr<GtkFileChooserNative> chooser(
+        gtk_file_chooser_native_new(caption.c_str(), state.window,
+                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel"));
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
     if (!start.empty() && g_file_test(start.c_str(), G_FILE_TEST_IS_DIR)) {
-        GFile* folder = g_file_new_for_path(start.c_str());
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder, nullptr);
-        g_object_unref(folder);
+        const GObjectPtr<GFile> folder(g_file_new_for_path(start.c_str()));
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser.get()), folder.get(), nullptr);
     }
-    auto* choice = new FolderChoice{chooser, std::move(reply)};
-    g_signal_connect(chooser, "response", G_CALLBACK(OnFolderChosen), choice);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(chooser.get());
+    // The response handler owns the chooser and the pending reply from here on.
+    auto choice =
+        std::make_unique<FolderChoice>(FolderChoice{std::move(chooser), std::move(reply)});
+    g_signal_connect(dialog, "response", G_CALLBACK(OnFolderChosen), choice.release());
+    gtk_native_dialog_show(dialog);
 }
 
 std::optional<std::string> JsonArgument(const Value& value) {
