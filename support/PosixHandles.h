@@ -53,4 +53,17 @@ private:
     posix_spawn_file_actions_t actions;
 };
 
+// posix_spawn's attributes, destroyed on every path.
+class SpawnAttributes {
+public:
+    SpawnAttributes() { ::posix_spawnattr_init(&attributes); }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* Get() { return &attributes; }
+
+private:
+    posix_spawnattr_t attributes;
+};
+
 } // namespace Tarnwick

@@ -25,18 +25,6 @@ extern char** environ;
 namespace Tarnwick::ChildProcess::Platform {
 namespace {
 
-class SpawnAttributes {
-public:
-    SpawnAttributes() { ::posix_spawnattr_init(&attributes); }
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    posix_spawnattr_t* Get() { return &attributes; }
-
-private:
-    posix_spawnattr_t attributes;
-};
-
 // Without a pidfd, how often the wait looks whether the child has ended.
 constexpr int ExitCheckSliceMilliseconds = 5;
 constexpr std::size_t ReadChunkBytes = 64 * 1024;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace Tarnwick::Testing {
@@ -23,6 +24,15 @@ std::string ReadErrorLog() {
 void RemoveErrorLog() {
     std::error_code ignored;
     std::filesystem::remove(ErrorLogPath(), ignored);
+}
+
+void ExpectReports(const std::vector<LoggedError>& actual,
+                   const std::vector<LoggedError>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i].id, expected[i].id) << "report " << i;
+        EXPECT_EQ(actual[i].message, expected[i].message) << "report " << i;
+    }
 }
 
 std::vector<LoggedError> LoggedErrors() {

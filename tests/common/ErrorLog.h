@@ -18,6 +18,10 @@ struct LoggedError {
 // The entries of Error.log, oldest first.
 std::vector<LoggedError> LoggedErrors();
 
+// Checks reports (IDs and messages) against the expected ones, in order.
+void ExpectReports(const std::vector<LoggedError>& actual,
+                   const std::vector<LoggedError>& expected);
+
 } // namespace Tarnwick::Testing
 
 namespace Tarnwick::Testing {

@@ -66,15 +66,6 @@ std::string Framed(const std::string& name, const std::string& detail) {
     return "Exception in <<Tarnwick::" + name + ">>.\n\n" + detail;
 }
 
-void ExpectReports(const std::vector<LoggedError>& actual,
-                   const std::vector<LoggedError>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(actual[i].id, expected[i].id) << "report " << i;
-        EXPECT_EQ(actual[i].message, expected[i].message) << "report " << i;
-    }
-}
-
 class SettingsReader : public ::testing::Test {
 protected:
     OwnDataFolder dataFolder;

@@ -18,15 +18,6 @@ std::string Framed(const std::string& name, const std::string& detail) {
     return "Exception in <<Tarnwick::AppConfig::" + name + ">>.\n\n" + detail;
 }
 
-void ExpectReports(const std::vector<LoggedError>& actual,
-                   const std::vector<LoggedError>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(actual[i].id, expected[i].id) << "report " << i;
-        EXPECT_EQ(actual[i].message, expected[i].message) << "report " << i;
-    }
-}
-
 // A record whose every setting differs from the defaults.
 const SettingsValues Saved{true, true, 20, 30, 40, "/new", "NewVm", "New_"};
 
