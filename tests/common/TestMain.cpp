@@ -3,24 +3,27 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace {
 
 // Every test program runs with its own HOME and XDG_DATA_HOME, so no test can write into the
 // real home folder, and with the test thread as the UI thread (errors are reported there).
+std::unique_ptr<Tarnwick::Testing::TempFolder> testHome;
+
+// At exit, after what tests left to static destruction (a window manager writes its log into
+// HOME when it is stopped), so the folder is not made again behind the removal.
+void RemoveTestHome() { testHome.reset(); }
+
 class IsolatedHome : public ::testing::Environment {
 public:
     void SetUp() override {
-        folder = std::make_unique<Tarnwick::Testing::TempFolder>();
-        ::setenv("HOME", folder->Path().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (*folder / "data").c_str(), 1);
+        testHome = std::make_unique<Tarnwick::Testing::TempFolder>();
+        ::setenv("HOME", testHome->Path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (*testHome / "data").c_str(), 1);
         Tarnwick::MainThreadId = std::this_thread::get_id();
     }
-    void TearDown() override { folder.reset(); }
-
-private:
-    std::unique_ptr<Tarnwick::Testing::TempFolder> folder;
 };
 
 } // namespace
@@ -28,5 +31,6 @@ private:
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new IsolatedHome);
+    std::atexit(RemoveTestHome);
     return RUN_ALL_TESTS();
 }
