@@ -14,7 +14,9 @@ std::unique_ptr<Tarnwick::Testing::TempFolder> testHome;
 
 // At exit, after what tests left to static destruction (a window manager writes its log into
 // HOME when it is stopped), so the folder is not made again behind the removal.
-void RemoveTestHome() { testHome.reset(); }
+void RemoveTestHome() {
+    testHome.reset();
+}
 
 class IsolatedHome : public ::testing::Environment {
 public:
