@@ -106,6 +106,13 @@ VirtualDisplay::~VirtualDisplay() {
     Stop(server);
 }
 
+void VirtualDisplay::MakeCurrent() const {
+    setenv("DISPLAY", name.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("GTK_A11Y", "none", 1);
+}
+
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // A ticking source keeps the iteration from sleeping past the deadline.
@@ -147,10 +154,7 @@ void GuiTest::StartEngine(bool withWindowManager) {
     ASSERT_FALSE(started) << "run GUI tests one per process (ctest does; or --gtest_filter)";
     started = true;
     display = std::make_unique<VirtualDisplay>(withWindowManager);
-    setenv("DISPLAY", display->Name().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("GTK_A11Y", "none", 1);
+    display->MakeCurrent();
     const auto error = Engine::Start("/tests/");
     ASSERT_FALSE(error.has_value()) << *error;
 }

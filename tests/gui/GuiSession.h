@@ -35,6 +35,9 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& Name() const { return name; }
+    // Points this process (and the programs it starts) at this display, on X11, without the
+    // accessibility bus.
+    void MakeCurrent() const;
 
 private:
     pid_t server = -1;

@@ -19,10 +19,7 @@ int RunApp(const std::string& document, const std::function<void()>& scenario,
            bool withWindowManager) {
     static std::unique_ptr<VirtualDisplay> display;
     display = std::make_unique<VirtualDisplay>(withWindowManager);
-    ::setenv("DISPLAY", display->Name().c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("GDK_BACKEND", "x11", 1);
-    ::setenv("GTK_A11Y", "none", 1);
+    display->MakeCurrent();
     if (const auto problem = Engine::Start("/apptests/"))
         throw std::runtime_error(*problem);
 

@@ -58,8 +58,7 @@ TEST(Executable, WithoutDisplaySaysSoAndExitsMinusOne) {
 
 TEST(Executable, ShowsItsWindowAndExitsZeroWhenTheWindowManagerClosesIt) {
     VirtualDisplay display(true);
-    ::setenv("DISPLAY", display.Name().c_str(), 1);
-    ::setenv("GTK_A11Y", "none", 1);
+    display.MakeCurrent();
     std::thread closer([] {
         // Wait for the window to be managed, then ask the window manager to close it.
         for (int i = 0; i < 200; ++i) {
