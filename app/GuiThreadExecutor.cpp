@@ -1,26 +1,21 @@
 #include "app/GuiThreadExecutor.h"
 
+#include "support/ReplaceableFunction.h"
+
 #include <condition_variable>
 #include <mutex>
 
 namespace Tarnwick::GuiThreadExecutor {
 namespace {
-std::mutex mechanismMutex;
-Mechanism currentMechanism;
+ReplaceableFunction<Mechanism> installed;
 } // namespace
 
 void SetMechanism(Mechanism mechanism) {
-    std::lock_guard lock(mechanismMutex);
-    currentMechanism = std::move(mechanism);
+    installed.Set(std::move(mechanism));
 }
 
 void Execute(std::function<void()> functor) {
-    Mechanism mechanism;
-    {
-        std::lock_guard lock(mechanismMutex);
-        mechanism = currentMechanism;
-    }
-    if (mechanism) {
+    if (const Mechanism mechanism = installed.Get()) {
         mechanism(std::move(functor));
         return;
     }

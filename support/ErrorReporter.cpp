@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "config/AppDataPath.h"
 #include "support/Guarded.h"
+#include "support/ReplaceableFunction.h"
 #include "support/StringUtils.h"
 #include "support/Version.h"
 
@@ -12,20 +13,13 @@
 #include <fstream>
 #include <iomanip>
 #include <locale>
-#include <mutex>
 #include <sstream>
 #include <utility>
 
 namespace Tarnwick {
 namespace {
 
-std::mutex presenterMutex;
-ErrorPresenter presenter;
-
-ErrorPresenter CurrentPresenter() {
-    std::lock_guard lock(presenterMutex);
-    return presenter;
-}
+ReplaceableFunction<ErrorPresenter> presenter;
 
 void PrintErrorOccurred() {
     std::fputs("Error occurred.", stdout);
@@ -37,7 +31,7 @@ void PrintErrorOccurred() {
 // output and still logged.
 void ShowError(const std::string& appVersion, std::int32_t errorId, const std::string& message) {
     if (MainFrame != nullptr) {
-        if (ErrorPresenter show = CurrentPresenter()) {
+        if (ErrorPresenter show = presenter.Get()) {
             try {
                 show(appVersion, errorId, message);
             } catch (...) {
@@ -78,8 +72,7 @@ std::string FrameErrorMessage(std::string_view qualifiedName, const std::string*
 }
 
 void SetErrorPresenter(ErrorPresenter newPresenter) {
-    std::lock_guard lock(presenterMutex);
-    presenter = std::move(newPresenter);
+    presenter.Set(std::move(newPresenter));
 }
 
 std::string FormatErrorLogDateLine(std::time_t when) {

@@ -1,24 +1,18 @@
 #include "vm/MachineDropDown.h"
 
-#include <mutex>
+#include "support/ReplaceableFunction.h"
 
 namespace Tarnwick::VmControl {
 namespace {
-std::mutex fillerMutex;
-MachineDropDownFiller currentFiller;
+ReplaceableFunction<MachineDropDownFiller> installed;
 } // namespace
 
 void SetMachineDropDownFiller(MachineDropDownFiller filler) {
-    std::lock_guard lock(fillerMutex);
-    currentFiller = std::move(filler);
+    installed.Set(std::move(filler));
 }
 
 bool FillMachineDropDown(const std::string& optionsMarkup, std::int32_t value) {
-    MachineDropDownFiller filler;
-    {
-        std::lock_guard lock(fillerMutex);
-        filler = currentFiller;
-    }
+    const MachineDropDownFiller filler = installed.Get();
     return filler && filler(optionsMarkup, value);
 }
 
