@@ -1,27 +1,39 @@
 #include "app/AppMain.h"
 
 #include "app/AppState.h"
-#include "app/SciterFrame.h"
-#include "app/VmControlForm.h"
-#include "app/engine/Engine.h"
-#include "app/engine/GuiThreadExecutorInstallation.h"
-#include "app/engine/Window.h"
+#include "app/MachineDropDown.h"
+#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "config/SettingsReader.h"
+#include "engine/Engine.h"
+#include "engine/GuiThreadExecutor.h"
+#include "engine/Window.h"
+#include "support/ErrorIds.h"
 #include "support/ErrorReporter.h"
-#include "vm/MachineDropDown.h"
+#include "support/MainThread.h"
 
 #include <thread>
 
-namespace Tarnwick {
+namespace Tarnwick::App {
 namespace {
 
 // The error dialogue is the main document's "showError"; it returns when the user closed it.
 void ShowErrorInMainDocument(const std::string& appVersion, std::int32_t errorId,
                              const std::string& message) {
-    MainWindowHandle->CallFunction("showError",
-                                   {Engine::Value::String(appVersion), Engine::Value::Int(errorId),
-                                    Engine::Value::String(message)});
+    MainWindow* mainWindow = MainWindow::Current();
+    if (mainWindow == nullptr)
+        throw std::runtime_error("There is no main window to show the error.");
+    mainWindow->GetWindow().CallFunction("showError", {Engine::Value::String(appVersion),
+                                                       Engine::Value::Int(errorId),
+                                                       Engine::Value::String(message)});
 }
+
+class MainWindowMachineDropDown : public MachineDropDown {
+public:
+    bool Fill(const std::string& optionsMarkup, std::int32_t value) override {
+        return MainForm::FillMachineDropDown(optionsMarkup, value);
+    }
+};
 
 } // namespace
 
@@ -34,7 +46,7 @@ bool DrainWorkers(std::chrono::milliseconds limit) {
     if (remaining <= 0)
         return true;
     ReportError(
-        ErrorIdWorkersStillRunning,
+        ErrorId::WorkersStillRunning,
         "There are still " + std::to_string(remaining) + " worker thread(s) running. Waited for " +
             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
             " seconds but the threads have not finished.");
@@ -46,21 +58,20 @@ int AppMain(const std::string& documentUri) {
     const GuiThreadExecutor::Installation executor = GuiThreadExecutor::Install();
     CurrentAppConfig = AppConfig::ReadAppConfig();
 
-    SciterFrame frame;
-    MainFrame = &frame;
-    MainWindowHandle = &frame.GetWindow();
+    MainWindow mainWindow;
     SetErrorPresenter(&ShowErrorInMainDocument);
-    VmControl::SetMachineDropDownFiller(&VmControl::FillMainWindowMachineDropDown);
+    SetMachineDropDown(std::make_shared<MainWindowMachineDropDown>());
 
-    MainWindowHandle->Load(documentUri);
-    MainWindowHandle->Show();
+    Engine::Window& window = mainWindow.GetWindow();
+    window.Load(documentUri);
+    window.Show();
     const int exitCode = Engine::RunMainLoop();
 
     // From here on reports go to standard output and the log only.
-    MainFrame = nullptr;
+    SetErrorPresenter(nullptr);
     DrainWorkers();
     GuiThreadExecutor::Uninstall(executor);
     return exitCode;
 }
 
-} // namespace Tarnwick
+} // namespace Tarnwick::App

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-namespace Tarnwick {
+namespace Tarnwick::App {
 
 // The document the main window shows.
 inline constexpr const char* MainDocumentUri = "this://app/main.html";
@@ -18,4 +18,4 @@ int AppMain(const std::string& documentUri = MainDocumentUri);
 // when some are still running then. True when none remained.
 bool DrainWorkers(std::chrono::milliseconds limit = std::chrono::seconds(60));
 
-} // namespace Tarnwick
+} // namespace Tarnwick::App

@@ -2,12 +2,9 @@
 
 #include "config/AppConfig.h"
 
-namespace Tarnwick {
+namespace Tarnwick::App {
 
-std::thread::id MainThreadId;
 std::unique_ptr<AppConfig::AppConfig> CurrentAppConfig;
-SciterFrame* MainFrame = nullptr;
-Engine::Window* MainWindowHandle = nullptr;
 std::atomic<std::int32_t> ActiveWorkerCount{0};
 
-} // namespace Tarnwick
+} // namespace Tarnwick::App

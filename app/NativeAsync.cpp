@@ -1,13 +1,13 @@
 #include "app/NativeAsync.h"
 
-#include "app/VmControlForm.h"
+#include "app/CallParameters.h"
+#include "app/Workers.h"
 #include "support/Guarded.h"
-#include "vm/VmWorkers.h"
 
 #include <thread>
 #include <utility>
 
-namespace Tarnwick::NativeAsync {
+namespace Tarnwick::App {
 namespace {
 
 // One detached thread per call; it owns its copy of the record. Whatever escapes the body is
@@ -21,11 +21,21 @@ template <class Params> void StartWorker(void (*body)(Params), Params params) {
     }).detach();
 }
 
+// Fills the function's parameters with its builder and starts its worker.
+template <class Params>
+void Start(NativeCallRecord record, bool (*build)(Params&), void (*body)(Params),
+           const char* buildFailure) {
+    Params params(std::move(record));
+    if (!build(params))
+        Raise(buildFailure);
+    StartWorker(body, std::move(params));
+}
+
 } // namespace
 
-Engine::Value CallFunction(Engine::Value functionId, Engine::Value callback, Engine::Value param1,
-                           Engine::Value param2, Engine::Value param3) {
-    return Guarded(53, "Tarnwick::NativeAsync::CallFunction", Engine::Value::Bool(false), [&] {
+Engine::Value CallNativeFunction(Engine::Value functionId, Engine::Value callback,
+                                 Engine::Value param1, Engine::Value param2, Engine::Value param3) {
+    return Guarded(Operation::CallNativeFunction, Engine::Value::Bool(false), [&] {
         NativeCallRecord record;
         record.Param1 = std::move(param1);
         record.Param2 = std::move(param2);
@@ -33,20 +43,14 @@ Engine::Value CallFunction(Engine::Value functionId, Engine::Value callback, Eng
         record.Callback = std::move(callback);
 
         switch (functionId.ToInt()) {
-        case TakeSnapshot: {
-            TakeSnapshotParams params(record);
-            if (!VmControl::GetTakeSnapshotParams(params))
-                Raise("Could not get snapshot parameters required to take snapshots.");
-            StartWorker(&VmControl::TakeSnapshotWorker, std::move(params));
+        case TakeSnapshot:
+            Start(std::move(record), &GetTakeSnapshotParams, &TakeSnapshotWorker,
+                  "Could not get snapshot parameters required to take snapshots.");
             break;
-        }
-        case UpdateVmNames: {
-            UpdateVmNamesParams params(record);
-            if (!VmControl::GetUpdateVmNamesParams(params))
-                Raise("Could not get parameters required to query virtual machine names.");
-            StartWorker(&VmControl::UpdateVmNamesWorker, std::move(params));
+        case UpdateVmNames:
+            Start(std::move(record), &GetUpdateVmNamesParams, &UpdateVmNamesWorker,
+                  "Could not get parameters required to query virtual machine names.");
             break;
-        }
         default:
             Raise("Invalid native async function ID.");
         }
@@ -54,4 +58,4 @@ Engine::Value CallFunction(Engine::Value functionId, Engine::Value callback, Eng
     });
 }
 
-} // namespace Tarnwick::NativeAsync
+} // namespace Tarnwick::App

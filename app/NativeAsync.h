@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/engine/Value.h"
+#include "engine/Value.h"
 
 #include <cstdint>
 
-namespace Tarnwick::NativeAsync {
+namespace Tarnwick::App {
 
 // The native functions that documents start with tisCallNativeAsync.
 enum NativeFunctionId : std::int32_t { TakeSnapshot = 1, UpdateVmNames = 2 };
@@ -13,7 +13,7 @@ enum NativeFunctionId : std::int32_t { TakeSnapshot = 1, UpdateVmNames = 2 };
 // one worker thread for it. Returns undefined when the worker was started; false (after a
 // report under ID 53) when the ID is unknown, the builder failed or no thread could be started.
 // The worker calls `callback` back exactly once, on the UI thread.
-Engine::Value CallFunction(Engine::Value functionId, Engine::Value callback, Engine::Value param1,
-                           Engine::Value param2, Engine::Value param3);
+Engine::Value CallNativeFunction(Engine::Value functionId, Engine::Value callback,
+                                 Engine::Value param1, Engine::Value param2, Engine::Value param3);
 
-} // namespace Tarnwick::NativeAsync
+} // namespace Tarnwick::App

@@ -1,6 +1,6 @@
 #include "app/AppMain.h"
 #include "app/AppState.h"
-#include "app/engine/Engine.h"
+#include "engine/Engine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +10,11 @@ int main() {
         std::fprintf(stderr, "Tarnwick cannot start: %s\n", problem->c_str());
         return -1;
     }
-    const int exitCode = Tarnwick::AppMain();
+    const int exitCode = Tarnwick::App::AppMain();
     std::fflush(nullptr);
     // Workers that outlived the drain are blocked for good; end the process without running
     // static destructors underneath them.
-    if (Tarnwick::ActiveWorkerCount.load() > 0)
+    if (Tarnwick::App::ActiveWorkerCount.load() > 0)
         std::_Exit(exitCode);
     return exitCode;
 }

@@ -1,13 +1,10 @@
-// Figures for the VirtualBox control code, run on demand:
-// 1. the runner's overhead: ChildProcess::ExecuteProc + GetOutput against a bare posix_spawn +
-//    waitpid of the same child, alternated in one run, as the ratio of the medians (goal <= 1.15);
-// 2. parsing a `list vms` output of 10,000 machines and building the options markup (goal
-//    <= 20 ms).
+// The runner's overhead, run on demand: ChildProcess::ExecuteProc + GetOutput against a bare
+// posix_spawn + waitpid of the same child, alternated in one run, as the ratio of the medians
+// (goal <= 1.15).
 // Usage: vm-bench [runs]   (default 300 runs of each child start)
 
 #include "vm/ChildProcess.h"
 #include "vm/CommandLine.h"
-#include "vm/VmControl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +15,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <time.h>
 #include <vector>
 
 extern char** environ;
@@ -33,13 +29,6 @@ const std::vector<std::string> ChildArguments = {
     "0%...10%...20%...30%...40%...50%...60%...70%...80%...90%...100%\n",
     "Snapshot taken. UUID: 0b3a6e53-27e4-4f6c-9a63-1f3d4e2a7c11\n"};
 
-// Unlike the wall clock, not stretched by other processes on a busy machine.
-double ThreadCpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -47,7 +36,7 @@ double Median(std::vector<double> values) {
 
 double RunnerOnce(const std::string& commandLine) {
     const auto start = Clock::now();
-    Tarnwick::ChildProcess::ChildProcess child(commandLine);
+    Tarnwick::Vm::ChildProcess child(commandLine);
     if (!child.ExecuteProc() || child.GetProcExitCode() != 0) {
         std::fprintf(stderr, "the runner failed\n");
         std::exit(1);
@@ -76,7 +65,7 @@ void RunnerOverhead(int runs) {
     std::string commandLine;
     for (const std::string& argument : ChildArguments)
         commandLine +=
-            (commandLine.empty() ? "" : " ") + Tarnwick::CommandLine::QuoteArgument(argument);
+            (commandLine.empty() ? "" : " ") + Tarnwick::Vm::CommandLine::QuoteArgument(argument);
     std::vector<std::string> arguments = ChildArguments;
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -101,31 +90,10 @@ void RunnerOverhead(int runs) {
                 runs, runnerMedian, bareMedian, runnerMedian / bareMedian);
 }
 
-void ParseAndMarkup() {
-    std::string output;
-    for (int i = 0; i < 10000; ++i)
-        output += "\"Machine <" + std::to_string(i) + "> & \"friends\"\" {" +
-                  std::to_string(10000000 + i) + "-1c2d-4e5f-8a9b-0c1d2e3f4a5b}\r\n";
-    std::vector<double> times, cpuTimes;
-    std::size_t markupSize = 0;
-    for (int run = 0; run < 21; ++run) {
-        const double cpuStart = ThreadCpuMilliseconds();
-        const auto start = Clock::now();
-        const std::vector<std::string> names = Tarnwick::VmControl::ParseVmNames(output);
-        markupSize = Tarnwick::VmControl::BuildVmOptionsMarkup(names).size();
-        times.push_back(Microseconds(Clock::now() - start).count() / 1000);
-        cpuTimes.push_back(ThreadCpuMilliseconds() - cpuStart);
-    }
-    std::printf("list vms parsing + options markup, 10,000 machines (%zu bytes in, %zu bytes "
-                "out), median of 21: %.2f ms (goal <= 20 ms), thread CPU time %.2f ms\n",
-                output.size(), markupSize, Median(times), Median(cpuTimes));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     RunnerOverhead(runs);
-    ParseAndMarkup();
     return 0;
 }

@@ -33,35 +33,36 @@ bool AppConfig::SetSnapsTimeout(std::int32_t value) {
 }
 
 bool AppConfig::SetVboxPath(std::string value) {
-    return Guarded(15, "Tarnwick::AppConfig::AppConfig::SetVboxPath", false, [&] {
+    return Guarded(Operation::SetVboxPath, false, [&] {
         vboxPath = std::move(value);
         return true;
     });
 }
 
 bool AppConfig::SetVmName(std::string value) {
-    return Guarded(16, "Tarnwick::AppConfig::AppConfig::SetVmName", false, [&] {
+    return Guarded(Operation::SetVmName, false, [&] {
         vmName = std::move(value);
         return true;
     });
 }
 
 bool AppConfig::SetSnapsPrefix(std::string value) {
-    return Guarded(17, "Tarnwick::AppConfig::AppConfig::SetSnapsPrefix", false, [&] {
+    return Guarded(Operation::SetSnapsPrefix, false, [&] {
         snapsPrefix = std::move(value);
         return true;
     });
 }
 
 bool AppConfig::SetAppVersion() {
-    return Guarded(7, "Tarnwick::AppConfig::AppConfig::SetAppVersion", false, [&] {
-        appVersion.SetVersion(1, 0, 0, 15);
+    return Guarded(Operation::SetAppVersion, false, [&] {
+        appVersion.SetVersion(ProjectVersion::Major, ProjectVersion::Minor,
+                              ProjectVersion::Revision, ProjectVersion::Build);
         return true;
     });
 }
 
 bool AppConfig::SetConfigVersion() {
-    return Guarded(9, "Tarnwick::AppConfig::AppConfig::SetConfigVersion", false, [&] {
+    return Guarded(Operation::SetConfigVersion, false, [&] {
         configVersion.SetVersion(1, 0, 0, 0);
         return true;
     });

@@ -27,7 +27,7 @@ public:
     bool SetVboxPath(std::string value);
     bool SetVmName(std::string value);
     bool SetSnapsPrefix(std::string value);
-    // The built-in versions: application 1.0.0.15, settings format 1.0.0.0.
+    // The built-in versions: the running application's, and settings format 1.0.0.0.
     bool SetAppVersion();
     bool SetConfigVersion();
 
@@ -40,15 +40,15 @@ public:
     std::string GetVboxPath() const { return vboxPath; }
     std::string GetVmName() const { return vmName; }
     std::string GetSnapsPrefix() const { return snapsPrefix; }
-    const Version::Version& GetAppVersion() const { return appVersion; }
-    const Version::Version& GetConfigVersion() const { return configVersion; }
+    const Version& GetAppVersion() const { return appVersion; }
+    const Version& GetConfigVersion() const { return configVersion; }
     // Reading the file stores the versions found there.
-    Version::Version& AppVersion() { return appVersion; }
-    Version::Version& ConfigVersion() { return configVersion; }
+    Version& AppVersion() { return appVersion; }
+    Version& ConfigVersion() { return configVersion; }
 
 private:
-    Version::Version appVersion;
-    Version::Version configVersion;
+    Version appVersion;
+    Version configVersion;
     bool isSaveOnExit = false;
     bool isFirstSnapImmediate = false;
     std::int32_t numSnaps = 0;

@@ -1,17 +1,16 @@
 #include "config/SettingsReader.h"
 
-#include "app/AppConstants.h"
-#include "config/AppDataPath.h"
+#include "config/SettingDefaults.h"
+#include "config/SettingKeys.h"
 #include "config/SettingsText.h"
 #include "config/StoiLike.h"
+#include "support/AppDataPath.h"
 #include "support/Guarded.h"
 
 #include <string_view>
 
 namespace Tarnwick::AppConfig {
 namespace {
-
-constexpr const char* RetrieveSettingValueName = "Tarnwick::AppConfig::RetrieveSettingValue";
 
 std::string_view ValueOf(const XmlNode& node) {
     return {node.value(), node.value_size()};
@@ -52,11 +51,11 @@ std::int32_t VersionPart(const XmlNode& entry, const char* part) {
 void ApplyBuiltInValues(AppConfig& config) {
     config.SetAppVersion();
     config.SetConfigVersion();
-    config.SetIsSaveOnExit(false);
-    config.SetIsFirstSnapImmediate(false);
-    config.SetNumSnaps(10);
-    config.SetSnapsInterval(300);
-    config.SetSnapsTimeout(60);
+    config.SetIsSaveOnExit(DefaultIsSaveOnExit);
+    config.SetIsFirstSnapImmediate(DefaultIsFirstSnapImmediate);
+    config.SetNumSnaps(DefaultNumSnaps);
+    config.SetSnapsInterval(DefaultSnapsInterval);
+    config.SetSnapsTimeout(DefaultSnapsTimeout);
     config.SetVboxPath(DefaultVboxPath);
     config.SetVmName(DefaultVmName);
     config.SetSnapsPrefix(DefaultSnapsPrefix);
@@ -66,23 +65,22 @@ void ApplyBuiltInValues(AppConfig& config) {
 
 XmlNode* XmlGetFirstChildWithAttr(const XmlNode* parent, const std::string& name,
                                   const std::string& value) {
-    return Guarded(38, "Tarnwick::AppConfig::XmlGetFirstChildWithAttr",
-                   static_cast<XmlNode*>(nullptr), [&]() -> XmlNode* {
-                       if (parent == nullptr)
-                           Raise("Invalid XML node parent.");
-                       for (XmlNode* child = parent->first_node(); child != nullptr;
-                            child = child->next_sibling()) {
-                           const XmlAttribute* attribute =
-                               child->first_attribute(name.data(), name.size());
-                           if (attribute != nullptr && ValueOf(*attribute) == value)
-                               return child;
-                       }
-                       return nullptr;
-                   });
+    return Guarded(
+        Operation::XmlGetFirstChildWithAttr, static_cast<XmlNode*>(nullptr), [&]() -> XmlNode* {
+            if (parent == nullptr)
+                Raise("Invalid XML node parent.");
+            for (XmlNode* child = parent->first_node(); child != nullptr;
+                 child = child->next_sibling()) {
+                const XmlAttribute* attribute = child->first_attribute(name.data(), name.size());
+                if (attribute != nullptr && ValueOf(*attribute) == value)
+                    return child;
+            }
+            return nullptr;
+        });
 }
 
 std::int32_t XmlGetNumChildren(const XmlNode* node) {
-    return Guarded(39, "Tarnwick::AppConfig::XmlGetNumChildren", std::int32_t{0}, [&] {
+    return Guarded(Operation::XmlGetNumChildren, std::int32_t{0}, [&] {
         if (node == nullptr)
             Raise("Invalid XML node.");
         std::int32_t count = 0;
@@ -103,21 +101,21 @@ XmlNode* XmlGetFirstChildElement(const XmlNode* parent, const std::string& name)
 }
 
 bool RetrieveSettingValue(const XmlNode* settings, const std::string& key, bool* value) {
-    return Guarded(26, RetrieveSettingValueName, false, [&] {
+    return Guarded(Operation::RetrieveBoolSettingValue, false, [&] {
         *value = IntegerSetting(settings, key, value) == 1;
         return true;
     });
 }
 
 bool RetrieveSettingValue(const XmlNode* settings, const std::string& key, std::int32_t* value) {
-    return Guarded(27, RetrieveSettingValueName, false, [&] {
+    return Guarded(Operation::RetrieveIntegerSettingValue, false, [&] {
         *value = IntegerSetting(settings, key, value);
         return true;
     });
 }
 
 bool RetrieveSettingValue(const XmlNode* settings, const std::string& key, std::string* value) {
-    return Guarded(29, RetrieveSettingValueName, false, [&] {
+    return Guarded(Operation::RetrieveTextSettingValue, false, [&] {
         const XmlNode* entry = FindSetting(settings, key, value);
         const XmlNode* first = entry->first_node();
         if (first == nullptr)
@@ -134,9 +132,8 @@ bool RetrieveSettingValue(const XmlNode* settings, const std::string& key, std::
     });
 }
 
-bool RetrieveVersionValue(const XmlNode* versions, const std::string& type,
-                          Version::Version* version) {
-    return Guarded(30, "Tarnwick::AppConfig::RetrieveVersionValue", false, [&] {
+bool RetrieveVersionValue(const XmlNode* versions, const std::string& type, Version* version) {
+    return Guarded(Operation::RetrieveVersionValue, false, [&] {
         if (versions == nullptr)
             Raise("Invalid XML node parent.");
         if (version == nullptr)
@@ -154,7 +151,7 @@ bool RetrieveVersionValue(const XmlNode* versions, const std::string& type,
 }
 
 std::unique_ptr<AppConfig> ReadAppConfig() {
-    return Guarded(25, "Tarnwick::AppConfig::ReadAppConfig", std::unique_ptr<AppConfig>(), [] {
+    return Guarded(Operation::ReadAppConfig, std::unique_ptr<AppConfig>(), [] {
         auto config = std::make_unique<AppConfig>();
 
         PathString path;

@@ -26,8 +26,7 @@ bool RetrieveSettingValue(const XmlNode* settings, const std::string& key, std::
 
 // The version entry of `type` ("app" or "config") among the children of `versions`, stored with
 // SetVersion (whose refusal leaves the version unset but is no failure here). ID 30.
-bool RetrieveVersionValue(const XmlNode* versions, const std::string& type,
-                          Version::Version* version);
+bool RetrieveVersionValue(const XmlNode* versions, const std::string& type, Version* version);
 
 // The first child of `parent`, of any kind or name, with the attribute `name` = `value`
 // (both compared byte by byte); null when there is none. ID 38.

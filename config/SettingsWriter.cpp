@@ -1,10 +1,10 @@
 #include "config/SettingsWriter.h"
 
-#include "app/AppConstants.h"
-#include "config/AppDataPath.h"
 #include "config/AtomicFile.h"
+#include "config/SettingKeys.h"
 #include "config/SettingsReader.h"
 #include "config/SettingsText.h"
+#include "support/AppDataPath.h"
 #include "support/Guarded.h"
 
 #include <string_view>
@@ -12,9 +12,6 @@
 
 namespace Tarnwick::AppConfig {
 namespace {
-
-constexpr const char* UpdateSettingsNodeValueName = "Tarnwick::AppConfig::UpdateSettingsNodeValue";
-constexpr const char* AppendSettingsNodeName = "Tarnwick::AppConfig::AppendSettingsNode";
 
 struct PoolText {
     char* data;
@@ -56,9 +53,9 @@ std::vector<std::string_view> CdataPieces(std::string_view value) {
 
 // Builds the element and its attributes; `fillValue` adds the value once it is appended.
 template <class FillValue>
-bool AppendSetting(std::int32_t errorId, XmlDocument* document, XmlNode* settings,
+bool AppendSetting(const GuardedOperation& operation, XmlDocument* document, XmlNode* settings,
                    const std::string& key, FillValue fillValue) {
-    return Guarded(errorId, AppendSettingsNodeName, false, [&] {
+    return Guarded(operation, false, [&] {
         if (document == nullptr)
             Raise("Invalid XML document.");
         if (settings == nullptr)
@@ -77,9 +74,9 @@ bool AppendSetting(std::int32_t errorId, XmlDocument* document, XmlNode* setting
 }
 
 template <class Value>
-bool UpdateSetting(std::int32_t errorId, XmlDocument* document, XmlNode* settings, bool overwrite,
-                   const std::string& key, const Value& value) {
-    return Guarded(errorId, UpdateSettingsNodeValueName, false, [&] {
+bool UpdateSetting(const GuardedOperation& operation, XmlDocument* document, XmlNode* settings,
+                   bool overwrite, const std::string& key, const Value& value) {
+    return Guarded(operation, false, [&] {
         XmlNode* existing = XmlGetFirstChildWithAttr(settings, "name", key);
         if (existing != nullptr && !overwrite)
             return true;
@@ -94,7 +91,7 @@ bool UpdateSetting(std::int32_t errorId, XmlDocument* document, XmlNode* setting
 }
 
 void AppendVersionEntry(XmlDocument& document, XmlNode& versions, const std::string& type,
-                        const Version::Version& version) {
+                        const Version& version) {
     XmlNode* entry = MakeNode(document, rapidxml::node_element, "version");
     if (!AppendAllocateAttribute(&document, entry, "type", type))
         Raise("Could not set version type.");
@@ -139,7 +136,7 @@ void PutInPlace(const PathString& path, const XmlDocument& document) {
 
 bool AppendAllocateAttribute(XmlDocument* document, XmlNode* element, const std::string& name,
                              const std::string& value) {
-    return Guarded(22, "Tarnwick::AppConfig::AppendAllocateAttribute", false, [&] {
+    return Guarded(Operation::AppendAllocateAttribute, false, [&] {
         if (document == nullptr)
             Raise("Invalid XML document.");
         if (element == nullptr)
@@ -158,46 +155,53 @@ bool AppendAllocateAttribute(XmlDocument* document, XmlNode* element, const std:
 
 bool AppendSettingsNode(XmlDocument* document, XmlNode* settings, const std::string& key,
                         bool value) {
-    return AppendSetting(18, document, settings, key, [&](XmlDocument& doc, XmlNode& entry) {
-        const PoolText text = PoolCopy(doc, value ? "1" : "0");
-        entry.value(text.data, text.size);
-    });
+    return AppendSetting(Operation::AppendBoolSettingsNode, document, settings, key,
+                         [&](XmlDocument& doc, XmlNode& entry) {
+                             const PoolText text = PoolCopy(doc, value ? "1" : "0");
+                             entry.value(text.data, text.size);
+                         });
 }
 
 bool AppendSettingsNode(XmlDocument* document, XmlNode* settings, const std::string& key,
                         std::int32_t value) {
-    return AppendSetting(19, document, settings, key, [&](XmlDocument& doc, XmlNode& entry) {
-        const PoolText text = PoolCopy(doc, std::to_string(value));
-        entry.value(text.data, text.size);
-    });
+    return AppendSetting(Operation::AppendIntegerSettingsNode, document, settings, key,
+                         [&](XmlDocument& doc, XmlNode& entry) {
+                             const PoolText text = PoolCopy(doc, std::to_string(value));
+                             entry.value(text.data, text.size);
+                         });
 }
 
 bool AppendSettingsNode(XmlDocument* document, XmlNode* settings, const std::string& key,
                         const std::string& value) {
-    return AppendSetting(21, document, settings, key, [&](XmlDocument& doc, XmlNode& entry) {
-        const std::string_view text = std::string_view(value).substr(0, value.find('\0'));
-        for (std::string_view piece : CdataPieces(text))
-            entry.append_node(MakeNode(doc, rapidxml::node_cdata, {}, piece));
-    });
+    return AppendSetting(Operation::AppendTextSettingsNode, document, settings, key,
+                         [&](XmlDocument& doc, XmlNode& entry) {
+                             const std::string_view text =
+                                 std::string_view(value).substr(0, value.find('\0'));
+                             for (std::string_view piece : CdataPieces(text))
+                                 entry.append_node(MakeNode(doc, rapidxml::node_cdata, {}, piece));
+                         });
 }
 
 bool UpdateSettingsNodeValue(XmlDocument* document, XmlNode* settings, bool overwrite,
                              const std::string& key, bool value) {
-    return UpdateSetting(32, document, settings, overwrite, key, value);
+    return UpdateSetting(Operation::UpdateBoolSettingsNodeValue, document, settings, overwrite, key,
+                         value);
 }
 
 bool UpdateSettingsNodeValue(XmlDocument* document, XmlNode* settings, bool overwrite,
                              const std::string& key, std::int32_t value) {
-    return UpdateSetting(33, document, settings, overwrite, key, value);
+    return UpdateSetting(Operation::UpdateIntegerSettingsNodeValue, document, settings, overwrite,
+                         key, value);
 }
 
 bool UpdateSettingsNodeValue(XmlDocument* document, XmlNode* settings, bool overwrite,
                              const std::string& key, const std::string& value) {
-    return UpdateSetting(35, document, settings, overwrite, key, value);
+    return UpdateSetting(Operation::UpdateTextSettingsNodeValue, document, settings, overwrite, key,
+                         value);
 }
 
 bool WriteNewAppConfig(const AppConfig* config) {
-    return Guarded(37, "Tarnwick::AppConfig::WriteNewAppConfig", false, [&] {
+    return Guarded(Operation::WriteNewAppConfig, false, [&] {
         if (config == nullptr)
             Raise("Could not retrieve app config.");
         XmlDocument document;
@@ -233,7 +237,7 @@ bool WriteNewAppConfig(const AppConfig* config) {
 }
 
 bool WriteAppConfig(const AppConfig* config, bool isExiting) {
-    return Guarded(36, "Tarnwick::AppConfig::WriteAppConfig", false, [&] {
+    return Guarded(Operation::WriteAppConfig, false, [&] {
         if (config == nullptr)
             Raise("Could not retrieve app config.");
         const PathString path = ConfigFilePath();

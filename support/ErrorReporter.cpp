@@ -1,8 +1,7 @@
 #include "support/ErrorReporter.h"
 
-#include "app/AppConstants.h"
-#include "app/AppState.h"
-#include "config/AppDataPath.h"
+#include "support/AppDataPath.h"
+#include "support/AppPaths.h"
 #include "support/Guarded.h"
 #include "support/ReplaceableFunction.h"
 #include "support/StringUtils.h"
@@ -26,26 +25,24 @@ void PrintErrorOccurred() {
     std::fflush(stdout);
 }
 
-// Shows the error in the main window while there is one. When the window cannot show it (the
-// document failed, the engine stopped), the error must not vanish: it is announced on standard
-// output and still logged.
+// Shows the error through the window that presents errors, while there is one. When it cannot
+// show it (the document failed, the engine stopped), the error must not vanish: it is announced
+// on standard output and still logged.
 void ShowError(const std::string& appVersion, std::int32_t errorId, const std::string& message) {
-    if (MainFrame != nullptr) {
-        if (ErrorPresenter show = presenter.Get()) {
-            try {
-                show(appVersion, errorId, message);
-            } catch (...) {
-                PrintErrorOccurred();
-            }
-            return;
+    if (ErrorPresenter show = presenter.Get()) {
+        try {
+            show(appVersion, errorId, message);
+        } catch (...) {
+            PrintErrorOccurred();
         }
+        return;
     }
     PrintErrorOccurred();
 }
 
 void AppendToErrorLog(const std::string& entry) {
     PathString path;
-    if (!AppConfig::GetAppDataPath(path, true, true))
+    if (!GetAppDataPath(path, true, true))
         Raise("Could not get error log file path.");
     path += ErrorLogFileName;
     std::ofstream log(std::filesystem::path(path), std::ios::out | std::ios::app);
@@ -55,10 +52,6 @@ void AppendToErrorLog(const std::string& entry) {
 }
 
 } // namespace
-
-bool IsMainThread() noexcept {
-    return std::this_thread::get_id() == MainThreadId;
-}
 
 std::string FrameErrorMessage(std::string_view qualifiedName, const std::string* detail) {
     std::string message = "Exception in <<";
@@ -105,7 +98,7 @@ std::string FormatErrorLogEntry(std::time_t when, const std::string& appVersion,
 
 bool ReportError(std::int32_t errorId, std::string message) noexcept {
     try {
-        const std::string appVersion = Version::GetCurrentAppVersion();
+        const std::string appVersion = GetCurrentAppVersion();
         ShowError(appVersion, errorId, message);
         AppendToErrorLog(FormatErrorLogEntry(std::time(nullptr), appVersion, errorId, message));
     } catch (...) {

@@ -7,18 +7,14 @@
 
 namespace Tarnwick {
 
-// Error IDs that are not tied to one guarded operation.
-inline constexpr std::int32_t ErrorIdWorkerFailure = 56;
-inline constexpr std::int32_t ErrorIdMachineListNotPlaced = 57;
-inline constexpr std::int32_t ErrorIdWorkersStillRunning = 58;
-
-// Shows one error (dialogue while the main window exists, "Error occurred." on standard output
-// otherwise) and appends an entry to Error.log. Never throws; always returns false so that a
-// failing operation can end with `return ReportError(...)`.
+// Shows one error (through the installed presenter, "Error occurred." on standard output when
+// there is none or it fails) and appends an entry to Error.log. Never throws; always returns false
+// so that a failing operation can end with `return ReportError(...)`.
 bool ReportError(std::int32_t errorId, std::string message) noexcept;
 
-// How the main window shows an error: version, ID and message; returns when the dialogue has
-// closed and throws when the document could not show it. Installed by the app layer.
+// How a window shows an error: version, ID and message; returns when the dialogue has closed and
+// throws when it could not be shown. The application installs one while its main window runs
+// and removes it when the window has gone; nothing else tells the reporter about windows.
 using ErrorPresenter = std::function<void(const std::string& appVersion, std::int32_t errorId,
                                           const std::string& message)>;
 void SetErrorPresenter(ErrorPresenter presenter);

@@ -1,12 +1,12 @@
 #include "support/FileSystem.h"
 
-#include "app/AppConstants.h"
+#include "support/AppPaths.h"
 #include "support/Guarded.h"
 
 namespace Tarnwick {
 
 bool CreateFullDirectory(const PathString& path, bool silent) {
-    return Guarded(50, "Tarnwick::CreateFullDirectory", false, [&] {
+    return Guarded(Operation::CreateFullDirectory, false, [&] {
         auto fail = [silent](const char* text) {
             if (!silent)
                 Raise(text);

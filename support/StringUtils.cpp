@@ -6,7 +6,7 @@ namespace Tarnwick {
 
 bool ReplaceAllSubstrings(std::string& target, const std::string& find,
                           const std::string& replacement) {
-    return Guarded(51, "Tarnwick::ReplaceAllSubstrings", false, [&] {
+    return Guarded(Operation::ReplaceAllSubstrings, false, [&] {
         if (target.empty() || find.empty())
             return true;
         for (std::size_t pos = target.find(find); pos != std::string::npos;
@@ -18,7 +18,7 @@ bool ReplaceAllSubstrings(std::string& target, const std::string& find,
 }
 
 bool SplitStrings(std::vector<std::string>& lines, const std::string& text) {
-    return Guarded(52, "Tarnwick::SplitStrings", false, [&] {
+    return Guarded(Operation::SplitStrings, false, [&] {
         lines.clear();
         std::size_t start = 0;
         for (std::size_t lf = text.find('\n'); lf != std::string::npos;

@@ -2,11 +2,11 @@
 
 #include "support/Guarded.h"
 
-namespace Tarnwick::Version {
+namespace Tarnwick {
 
 bool Version::SetVersion(std::int32_t newMajor, std::int32_t newMinor, std::int32_t newRevision,
                          std::int32_t newBuild) {
-    return Guarded(3, "Tarnwick::Version::Version::SetVersion", false, [&] {
+    return Guarded(Operation::SetVersion, false, [&] {
         if (newMajor < 1 || newMinor < 0 || newRevision < 0 || newBuild < 0)
             Raise("Invalid version part.");
         major = newMajor;
@@ -19,7 +19,7 @@ bool Version::SetVersion(std::int32_t newMajor, std::int32_t newMinor, std::int3
 }
 
 std::string Version::GetFullVersion() const {
-    return Guarded(2, "Tarnwick::Version::Version::GetFullVersion", std::string(), [&] {
+    return Guarded(Operation::GetFullVersion, std::string(), [&] {
         if (!isSet)
             Raise("The version has not been set.");
         return std::to_string(major) + "." + std::to_string(minor) + "." +
@@ -28,8 +28,8 @@ std::string Version::GetFullVersion() const {
 }
 
 std::string GetCurrentAppVersion() {
-    return Guarded(4, "Tarnwick::Version::GetCurrentAppVersion", std::string(),
+    return Guarded(Operation::GetCurrentAppVersion, std::string(),
                    [] { return std::string(CurrentAppVersionText); });
 }
 
-} // namespace Tarnwick::Version
+} // namespace Tarnwick

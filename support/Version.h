@@ -1,12 +1,14 @@
 #pragma once
 
+#include "support/ProjectVersion.h"
+
 #include <cstdint>
 #include <string>
 
-namespace Tarnwick::Version {
+namespace Tarnwick {
 
 // The running application's version and the About panel's fixed lines.
-inline constexpr const char* CurrentAppVersionText = "1.0.0.15";
+inline constexpr const char* CurrentAppVersionText = ProjectVersion::Text;
 inline constexpr const char* ReleaseDateText = "19/03/2018";
 inline constexpr std::int32_t RightsYear = 2018;
 inline constexpr const char* MakerName = "Brackenholt";
@@ -16,8 +18,8 @@ class Version {
 public:
     // Validates and stores all four parts at once; an invalid part leaves the value as it was
     // and is reported under ID 3 ("Invalid version part.").
-    bool SetVersion(std::int32_t major, std::int32_t minor, std::int32_t revision,
-                    std::int32_t build);
+    bool SetVersion(std::int32_t newMajor, std::int32_t newMinor, std::int32_t newRevision,
+                    std::int32_t newBuild);
     // "major.minor.revision.build"; empty (after a report under ID 2) while unset.
     std::string GetFullVersion() const;
 
@@ -35,7 +37,7 @@ private:
     std::int32_t build = 0;
 };
 
-// The running application's version text, "1.0.0.15".
+// The running application's version text, as CurrentAppVersionText.
 std::string GetCurrentAppVersion();
 
-} // namespace Tarnwick::Version
+} // namespace Tarnwick

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace Tarnwick::ChildProcess {
+namespace Tarnwick::Vm {
 namespace {
 
 std::int32_t ClampTimeout(std::int32_t timeoutSeconds) {
@@ -31,7 +31,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::ExecuteProc() {
-    return Guarded(45, "Tarnwick::ChildProcess::ChildProcess::ExecuteProc", false, [&] {
+    return Guarded(Operation::ExecuteProc, false, [&] {
         if (!Close())
             Raise("Child process could not be closed.");
         if (!CreateStdOutPipe())
@@ -45,7 +45,7 @@ bool ChildProcess::ExecuteProc() {
 }
 
 bool ChildProcess::CreateStdOutPipe() {
-    return Guarded(44, "Tarnwick::ChildProcess::ChildProcess::CreateStdOutPipe", false, [&] {
+    return Guarded(Operation::CreateStdOutPipe, false, [&] {
         if (pipeCreated || run)
             Raise("Pipe cannot be created because one already exists.");
         if (processCreated)
@@ -65,7 +65,7 @@ bool ChildProcess::CreateStdOutPipe() {
 }
 
 bool ChildProcess::CreateChildProc() {
-    return Guarded(43, "Tarnwick::ChildProcess::ChildProcess::CreateChildProc", false, [&] {
+    return Guarded(Operation::CreateChildProc, false, [&] {
         if (processCreated)
             Raise("Cannot create child process because it has already been created.");
         if (!pipeCreated || !run)
@@ -88,7 +88,7 @@ bool ChildProcess::CreateChildProc() {
 }
 
 bool ChildProcess::ReadFromPipe() {
-    return Guarded(48, "Tarnwick::ChildProcess::ChildProcess::ReadFromPipe", false, [&] {
+    return Guarded(Operation::ReadFromPipe, false, [&] {
         if (!processCreated)
             Raise("Child process must be created before pipe can be read.");
         if (!pipeCreated || !run)
@@ -113,17 +113,16 @@ bool ChildProcess::ReadFromPipe() {
 }
 
 std::int32_t ChildProcess::GetProcExitCode() {
-    return Guarded(46, "Tarnwick::ChildProcess::ChildProcess::GetProcExitCode", std::int32_t{0},
-                   [&] {
-                       if (!processCreated)
-                           Raise("Cannot get child exit code because child process has not been "
-                                 "created.");
-                       return static_cast<std::int32_t>(exitCode);
-                   });
+    return Guarded(Operation::GetProcExitCode, std::int32_t{0}, [&] {
+        if (!processCreated)
+            Raise("Cannot get child exit code because child process has not been "
+                  "created.");
+        return static_cast<std::int32_t>(exitCode);
+    });
 }
 
 std::string ChildProcess::GetOutput() {
-    return Guarded(47, "Tarnwick::ChildProcess::ChildProcess::GetOutput", std::string(), [&] {
+    return Guarded(Operation::GetOutput, std::string(), [&] {
         if (!pipeRead)
             Raise("Cannot get output because pipe has not been read.");
         return output;
@@ -131,7 +130,7 @@ std::string ChildProcess::GetOutput() {
 }
 
 bool ChildProcess::Close() {
-    return Guarded(40, "Tarnwick::ChildProcess::ChildProcess::Close", false, [&] {
+    return Guarded(Operation::CloseChildProcess, false, [&] {
         run.reset();
         processCreated = false;
         pipeCreated = false;
@@ -146,4 +145,4 @@ std::int64_t ChildProcess::ChildProcessId() const {
     return run ? Platform::ChildId(*run) : 0;
 }
 
-} // namespace Tarnwick::ChildProcess
+} // namespace Tarnwick::Vm

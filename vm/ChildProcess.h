@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace Tarnwick::ChildProcess {
+namespace Tarnwick::Vm {
 
 namespace Platform {
 struct Run;
@@ -46,16 +46,16 @@ public:
     // background, so it never blocks on a full pipe and never lingers as a zombie.
     bool Close();
 
-    // The three steps of ExecuteProc, in this order; each refuses to run out of order.
-    bool CreateStdOutPipe();
-    bool CreateChildProc(); // starts the child and waits for it, reading its output meanwhile
-    bool ReadFromPipe();
-
     std::int32_t TimeoutMilliseconds() const { return timeoutMilliseconds; }
     // The process ID of the child this object holds (0 when none), for diagnostics and tests.
     std::int64_t ChildProcessId() const;
 
 private:
+    // The three steps of ExecuteProc, in this order; each refuses to run out of order.
+    bool CreateStdOutPipe();
+    bool CreateChildProc(); // starts the child and waits for it, reading its output meanwhile
+    bool ReadFromPipe();
+
     bool processCreated = false;
     bool pipeCreated = false;
     bool pipeRead = false;
@@ -67,4 +67,4 @@ private:
     std::string output;
 };
 
-} // namespace Tarnwick::ChildProcess
+} // namespace Tarnwick::Vm

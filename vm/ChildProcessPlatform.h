@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-namespace Tarnwick::ChildProcess::Platform {
+namespace Tarnwick::Vm::Platform {
 
 using RunHandle = std::unique_ptr<Run, RunCloser>;
 using SystemErrorCode = std::uint32_t;
@@ -41,4 +41,4 @@ CollectOutcome CollectOutput(Run& run, std::string& output, SystemErrorCode& err
 
 std::int64_t ChildId(const Run& run);
 
-} // namespace Tarnwick::ChildProcess::Platform
+} // namespace Tarnwick::Vm::Platform

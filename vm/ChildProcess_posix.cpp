@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace Tarnwick::ChildProcess::Platform {
+namespace Tarnwick::Vm::Platform {
 namespace {
 
 // Without a pidfd, how often the wait looks whether the child has ended.
@@ -270,4 +270,4 @@ std::int64_t ChildId(const Run& run) {
     return run.pid;
 }
 
-} // namespace Tarnwick::ChildProcess::Platform
+} // namespace Tarnwick::Vm::Platform

@@ -1,6 +1,6 @@
 #include "vm/CommandLine.h"
 
-namespace Tarnwick::CommandLine {
+namespace Tarnwick::Vm::CommandLine {
 
 std::string QuoteArgument(const std::string& text) {
     std::string quoted = "\"";
@@ -84,4 +84,4 @@ std::vector<std::string> SplitArguments(const std::string& commandLine) {
     return arguments;
 }
 
-} // namespace Tarnwick::CommandLine
+} // namespace Tarnwick::Vm::CommandLine

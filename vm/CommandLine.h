@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace Tarnwick::CommandLine {
+namespace Tarnwick::Vm::CommandLine {
 
 // One argument as the Windows command-line parser reads it back: always enclosed in double
 // quotes; an inner double quote becomes backslash + quote, and the backslashes that stand
@@ -17,4 +17,4 @@ std::string QuoteArgument(const std::string& text);
 // built from quoted pieces splits back into exactly those pieces.
 std::vector<std::string> SplitArguments(const std::string& commandLine);
 
-} // namespace Tarnwick::CommandLine
+} // namespace Tarnwick::Vm::CommandLine

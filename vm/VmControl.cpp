@@ -1,17 +1,17 @@
 #include "vm/VmControl.h"
 
-#include "app/AppConstants.h"
 #include "support/Guarded.h"
 #include "support/StringUtils.h"
 #include "vm/CommandLine.h"
+#include "vm/VBoxManageNames.h"
 
-namespace Tarnwick::VmControl {
+namespace Tarnwick::Vm {
 
 std::string VBoxManageCommand(const std::string& vboxFolder) {
     std::string folder = vboxFolder;
     if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
         folder.pop_back();
-    return CommandLine::QuoteArgument(folder + PathSeparator + VBoxManageExecutableName);
+    return CommandLine::QuoteArgument(folder + VBoxManagePathSeparator + VBoxManageExecutableName);
 }
 
 std::string SnapshotCommandLine(const std::string& vboxFolder, const std::string& vmName,
@@ -51,32 +51,4 @@ std::vector<std::string> ParseVmNames(const std::string& listOutput) {
     return names;
 }
 
-std::string BuildVmOptionsMarkup(const std::vector<std::string>& names) {
-    if (names.empty())
-        return "<option value=\"0\" selected>No machines found</option>";
-    std::size_t nameBytes = 0;
-    for (const std::string& name : names)
-        nameBytes += name.size();
-    std::string markup;
-    markup.reserve(nameBytes + names.size() * 40);
-    std::size_t value = 0;
-    for (const std::string& name : names) {
-        ++value;
-        markup +=
-            "<option value=\"" + std::to_string(value) + (value == 1 ? "\" selected>" : "\">");
-        // Copy the runs between markup characters whole; those three become references.
-        for (std::size_t from = 0; from < name.size();) {
-            const std::size_t special = name.find_first_of("&<>", from);
-            markup.append(name, from,
-                          special == std::string::npos ? std::string::npos : special - from);
-            if (special == std::string::npos)
-                break;
-            markup += name[special] == '&' ? "&amp;" : name[special] == '<' ? "&lt;" : "&gt;";
-            from = special + 1;
-        }
-        markup += "</option>";
-    }
-    return markup;
-}
-
-} // namespace Tarnwick::VmControl
+} // namespace Tarnwick::Vm

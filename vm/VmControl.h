@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Tarnwick::VmControl {
+namespace Tarnwick::Vm {
 
 // The progress text with which a successful snapshot command's output begins.
 inline constexpr std::string_view SnapshotProgressText =
@@ -33,8 +33,4 @@ std::optional<std::string> JudgeSnapshotRun(std::int32_t exitCode, const std::st
 // cannot be split into lines.
 std::vector<std::string> ParseVmNames(const std::string& listOutput);
 
-// The drop-down's options: value k for the k-th name, the first one selected, names shown as
-// text ("&", "<", ">" escaped); a single "No machines found" option of value 0 when empty.
-std::string BuildVmOptionsMarkup(const std::vector<std::string>& names);
-
-} // namespace Tarnwick::VmControl
+} // namespace Tarnwick::Vm

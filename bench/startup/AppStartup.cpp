@@ -2,9 +2,10 @@
 // bundle), measured from the moment the driver started this process to the document's load.
 #include "MeasureWhenLoaded.h"
 #include "app/AppMain.h"
-#include "app/AppState.h"
-#include "app/engine/Engine.h"
-#include "app/engine/Window.h"
+#include "app/MainWindow.h"
+#include "engine/Engine.h"
+#include "engine/Window.h"
+#include "engine/webkitgtk/NativeHandles.h"
 
 #include <cstdio>
 #include <glib.h>
@@ -19,10 +20,11 @@ int main() {
     g_idle_add_full(
         G_PRIORITY_HIGH,
         [](gpointer) -> gboolean {
-            auto* view = static_cast<WebKitWebView*>(Tarnwick::MainWindowHandle->NativeView());
-            Tarnwick::Bench::MeasureWhenLoaded(view, [] { Tarnwick::MainWindowHandle->Close(); });
+            Tarnwick::Engine::Window& window = Tarnwick::App::MainWindow::Current()->GetWindow();
+            Tarnwick::Bench::MeasureWhenLoaded(Tarnwick::Engine::Backend::NativeView(window),
+                                               [&window] { window.Close(); });
             return G_SOURCE_REMOVE;
         },
         nullptr, nullptr);
-    return Tarnwick::AppMain();
+    return Tarnwick::App::AppMain();
 }

@@ -68,16 +68,11 @@ std::vector<LoggedError> LoggedErrors() {
 
 } // namespace Tarnwick::Testing
 
-#include "app/AppState.h"
 #include "support/ErrorReporter.h"
 
 namespace Tarnwick::Testing {
-namespace {
-alignas(64) unsigned char fakeMainFrame[64];
-}
 
 CaptureReports::CaptureReports() {
-    MainFrame = reinterpret_cast<SciterFrame*>(fakeMainFrame);
     SetErrorPresenter([this](const std::string&, std::int32_t id, const std::string& message) {
         reports.push_back({id, message});
     });
@@ -85,7 +80,6 @@ CaptureReports::CaptureReports() {
 
 CaptureReports::~CaptureReports() {
     SetErrorPresenter(nullptr);
-    MainFrame = nullptr;
 }
 
 } // namespace Tarnwick::Testing

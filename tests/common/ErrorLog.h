@@ -26,9 +26,8 @@ void ExpectReports(const std::vector<LoggedError>& actual,
 
 namespace Tarnwick::Testing {
 
-// While alive, the error reporter behaves as if a main window existed and hands every report
-// to this object instead of a dialogue, so reports can be checked even where no log can be
-// written.
+// While alive, this object is the error reporter's presenter (as a main window would be) and
+// keeps every report, so reports can be checked even where no log can be written.
 class CaptureReports {
 public:
     CaptureReports();

@@ -1,5 +1,5 @@
-#include "app/AppState.h"
 #include "common/TempFolder.h"
+#include "support/MainThread.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "GuiSession.h"
-#include "app/GuiThreadExecutor.h"
-#include "app/engine/GuiThreadExecutorInstallation.h"
+#include "engine/GuiThreadExecutor.h"
+#include "engine/webkitgtk/NativeHandles.h"
 
 #include <atomic>
 #include <gtk/gtk.h>
@@ -36,10 +36,11 @@ TEST_F(DialogTest, ParametersGoInAndTheCloseValueComesBack) {
     EXPECT_EQ(dialog.Evaluate("return document.getElementById('params').textContent;"),
               Value::String("{\"tag\":\"snap\",\"n\":3,\"list\":[1,\"two\"]}"));
 
-    GtkWindow* window = GTK_WINDOW(dialog.NativeWindow());
+    GtkWindow* window = GTK_WINDOW(Engine::Backend::NativeWindow(dialog));
     EXPECT_TRUE(gtk_window_get_modal(window));
     EXPECT_FALSE(gtk_window_get_decorated(window));
-    EXPECT_EQ(gtk_window_get_transient_for(window), GTK_WINDOW(main->NativeWindow()));
+    EXPECT_EQ(gtk_window_get_transient_for(window),
+              GTK_WINDOW(Engine::Backend::NativeWindow(*main)));
     SaveScreenshot("dialog-over-main-window");
 
     EXPECT_EQ(Outcome(), "pending");

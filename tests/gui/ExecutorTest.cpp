@@ -1,6 +1,5 @@
 #include "GuiSession.h"
-#include "app/GuiThreadExecutor.h"
-#include "app/engine/GuiThreadExecutorInstallation.h"
+#include "engine/GuiThreadExecutor.h"
 
 #include <atomic>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/engine/Engine.h"
-#include "app/engine/Value.h"
-#include "app/engine/Window.h"
+#include "engine/Engine.h"
+#include "engine/Value.h"
+#include "engine/Window.h"
 
 #include <chrono>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "GuiSession.h"
-#include "app/engine/SchemeHandler.h"
+#include "engine/webkitgtk/NativeHandles.h"
+#include "engine/webkitgtk/SchemeHandler.h"
 
 #include <gtk/gtk.h>
 
@@ -7,7 +8,7 @@ namespace Tarnwick::Testing {
 namespace {
 
 using Engine::Value;
-using Engine::Internal::ResourcePathFor;
+using Engine::Backend::ResourcePathFor;
 
 TEST(ResourcePath, OnlyPlainItemsBelowThePrefix) {
     struct Case {
@@ -101,12 +102,13 @@ TEST_F(SchemeTest, TheViewNeverLeavesTheApp) {
 TEST_F(SchemeTest, TheTitleComesFromTheDocument) {
     OpenMain();
     SaveScreenshot("main-window");
-    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(main->NativeWindow())), "Engine Test");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(Engine::Backend::NativeWindow(*main))),
+                 "Engine Test");
     int width = 0, height = 0;
-    gtk_window_get_default_size(GTK_WINDOW(main->NativeWindow()), &width, &height);
+    gtk_window_get_default_size(GTK_WINDOW(Engine::Backend::NativeWindow(*main)), &width, &height);
     EXPECT_EQ(width, 490);
     EXPECT_EQ(height, 470);
-    EXPECT_FALSE(gtk_window_get_decorated(GTK_WINDOW(main->NativeWindow())));
+    EXPECT_FALSE(gtk_window_get_decorated(GTK_WINDOW(Engine::Backend::NativeWindow(*main))));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/engine/Engine.h"
+#include "engine/Engine.h"
 
 #include <cstdio>
 #include <cstdlib>

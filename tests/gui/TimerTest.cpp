@@ -1,4 +1,5 @@
 #include "GuiSession.h"
+#include "engine/webkitgtk/NativeHandles.h"
 
 #include <gtk/gtk.h>
 
@@ -38,7 +39,8 @@ protected:
 TEST_F(TimerTest, KeepsTickingWhileMinimized) {
     ExpectTicksKeepPace([&] {
         main->Minimize();
-        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(main->NativeWindow()));
+        GdkSurface* surface =
+            gtk_native_get_surface(GTK_NATIVE(Engine::Backend::NativeWindow(*main)));
         EXPECT_TRUE(PumpUntil([&] {
             return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) !=
                    0;

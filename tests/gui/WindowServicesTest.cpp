@@ -1,4 +1,5 @@
 #include "GuiSession.h"
+#include "engine/webkitgtk/NativeHandles.h"
 
 #include <cstdio>
 #include <gtk/gtk.h>
@@ -11,7 +12,7 @@ using Engine::Value;
 
 class WindowServicesTest : public GuiTestWithWindowManager {
 protected:
-    GtkWindow* Native() { return GTK_WINDOW(main->NativeWindow()); }
+    GtkWindow* Native() { return GTK_WINDOW(Engine::Backend::NativeWindow(*main)); }
     bool HasState(GdkToplevelState state) {
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(Native()));
         return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & state) != 0;

@@ -2,9 +2,9 @@
 
 #include "GuiSession.h"
 #include "app/AppMain.h"
-#include "app/AppState.h"
-#include "app/engine/Engine.h"
-#include "app/engine/Window.h"
+#include "app/MainWindow.h"
+#include "engine/Engine.h"
+#include "engine/Window.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -46,13 +46,14 @@ int RunApp(const std::string& document, const std::function<void()>& scenario,
             return G_SOURCE_REMOVE;
         },
         pending.release(), nullptr);
-    return AppMain("this://app/" + document);
+    return App::AppMain("this://app/" + document);
 }
 
 Engine::Value Eval(const std::string& script) {
-    if (MainWindowHandle == nullptr)
+    App::MainWindow* mainWindow = App::MainWindow::Current();
+    if (mainWindow == nullptr)
         throw std::runtime_error("no main window");
-    return MainWindowHandle->Evaluate(script);
+    return mainWindow->GetWindow().Evaluate(script);
 }
 
 bool WaitFor(const std::string& condition, std::chrono::milliseconds limit) {
@@ -68,8 +69,8 @@ bool WaitFor(const std::string& condition, std::chrono::milliseconds limit) {
 }
 
 void CloseMainWindow() {
-    if (MainWindowHandle != nullptr)
-        MainWindowHandle->Close();
+    if (App::MainWindow* mainWindow = App::MainWindow::Current())
+        mainWindow->GetWindow().Close();
 }
 
 } // namespace Tarnwick::Testing

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/engine/Value.h"
+#include "engine/Value.h"
 
 #include <chrono>
 #include <functional>

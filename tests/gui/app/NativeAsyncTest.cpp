@@ -40,7 +40,7 @@ TEST(NativeAsync, UnknownFunctionIdsAreRefusedWithoutCallback) {
         EXPECT_EQ(entry.message, "Exception in <<Tarnwick::NativeAsync::CallFunction>>.\n\nInvalid "
                                  "native async function ID.");
     }
-    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+    EXPECT_EQ(App::ActiveWorkerCount.load(), 0);
 }
 
 TEST(NativeAsync, MachineListFillsTheDropDownAndCallsBackOnce) {
@@ -64,7 +64,7 @@ TEST(NativeAsync, MachineListFillsTheDropDownAndCallsBackOnce) {
         CloseMainWindow();
     });
     EXPECT_TRUE(LoggedErrors().empty());
-    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+    EXPECT_EQ(App::ActiveWorkerCount.load(), 0);
     const auto log = standin.Log();
     ASSERT_EQ(log.size(), 3u); // two createvm, one list
     EXPECT_EQ(log[2].argv, (std::vector<std::string>{"list", "vms"}));
@@ -95,7 +95,7 @@ TEST(NativeAsync, SnapshotRunsTheSelectedMachineWithTheNumberAndCallsBackOnce) {
         CloseMainWindow();
     });
     EXPECT_TRUE(LoggedErrors().empty());
-    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+    EXPECT_EQ(App::ActiveWorkerCount.load(), 0);
     const auto log = standin.Log();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].argv, (std::vector<std::string>{"snapshot", "Build Box \"2\"", "take",
@@ -150,7 +150,7 @@ TEST(NativeAsync, TwoListsInParallelEachCallBackOnce) {
         EXPECT_EQ(Callbacks("b"), R"([[true,0,"",1]])");
         CloseMainWindow();
     });
-    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+    EXPECT_EQ(App::ActiveWorkerCount.load(), 0);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "AppSession.h"
 #include "app/AppState.h"
+#include "app/MainWindow.h"
 #include "common/CaptureStdout.h"
 #include "common/ErrorLog.h"
 #include "common/Standin.h"
 #include "common/TempFolder.h"
+#include "support/ErrorReporter.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -24,8 +26,10 @@ TEST(Shutdown, WithoutWorkersEndsAtOnceWithTheLoopsExitCode) {
     EXPECT_LT(Clock::now() - closed, std::chrono::seconds(5)); // no drain wait
     EXPECT_TRUE(LoggedErrors().empty());
     EXPECT_EQ(out.Text(), "");
-    EXPECT_EQ(MainFrame, nullptr);
-    EXPECT_NE(MainWindowHandle, nullptr); // kept for the rest of the run
+    // The window has gone: reports from here on go to standard output and the log only.
+    EXPECT_EQ(App::MainWindow::Current(), nullptr);
+    ReportError(2, "after the window");
+    EXPECT_EQ(out.Text(), "Error occurred.");
 }
 
 TEST(Shutdown, FailingWorkerLeavesTheCountBeforeCallingBack) {
@@ -71,7 +75,7 @@ TEST(Shutdown, SucceedingWorkerThatCannotHandOverIsReportedAfterAMinute) {
     EXPECT_EQ(logged[0].id, 58);
     EXPECT_EQ(logged[0].message, "There are still 1 worker thread(s) running. Waited for 60 "
                                  "seconds but the threads have not finished.");
-    EXPECT_EQ(ActiveWorkerCount.load(), 1);
+    EXPECT_EQ(App::ActiveWorkerCount.load(), 1);
 }
 
 } // namespace

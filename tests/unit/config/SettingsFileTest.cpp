@@ -1,9 +1,9 @@
 // The file as the writer lays it out and the reader takes it back.
 
 #include "SettingsFiles.h"
-#include "app/AppConstants.h"
 #include "common/ErrorLog.h"
 #include "common/TempFolder.h"
+#include "config/SettingDefaults.h"
 #include "config/SettingsReader.h"
 #include "config/SettingsWriter.h"
 
@@ -28,32 +28,8 @@ TEST_F(SettingsFileTest, DefaultRecordWritesTheGoldenFileAndReadsItBack) {
     values.ApplyTo(config);
 
     ASSERT_TRUE(AppConfig::WriteAppConfig(&config, false)); // no file yet: a new document
-    const std::string golden = CrLfLines({
-        R"(<?xml version="1.0" encoding="utf-8"?>)",
-        R"(<tarnwick>)",
-        R"(	<versions>)",
-        R"(		<version type="app" major="1" minor="0" revision="0" build="15" full="1.0.0.15"/>)",
-        R"(		<version type="config" major="1" minor="0" revision="0" build="0" full="1.0.0.0"/>)",
-        R"(	</versions>)",
-        R"(	<settings>)",
-        R"(		<setting name="is_save_on_exit" firstinversion="1">0</setting>)",
-        R"(		<setting name="is_first_snap_immediate" firstinversion="1">0</setting>)",
-        R"(		<setting name="num_snaps" firstinversion="1">10</setting>)",
-        R"(		<setting name="snaps_interval" firstinversion="1">300</setting>)",
-        R"(		<setting name="snaps_timeout" firstinversion="1">60</setting>)",
-        R"(		<setting name="vbox_path" firstinversion="1">)",
-        R"(			<![CDATA[C:\Program Files\Oracle\VirtualBox]]>)",
-        R"(		</setting>)",
-        R"(		<setting name="vm_name" firstinversion="1">)",
-        R"(			<![CDATA[]]>)",
-        R"(		</setting>)",
-        R"(		<setting name="snaps_prefix" firstinversion="1">)",
-        R"(			<![CDATA[Snapshot_]]>)",
-        R"(		</setting>)",
-        R"(	</settings>)",
-        R"(</tarnwick>)",
-        "",
-    });
+    // The golden file, as the fixture spells it out line by line.
+    const std::string golden = DefaultSettingsText(R"(C:\Program Files\Oracle\VirtualBox)");
     EXPECT_EQ(ReadSettingsFile(), golden);
 
     // Saving again updates the file in place and changes nothing.
@@ -75,7 +51,7 @@ TEST_F(SettingsFileTest, NoFileGivesBuiltInValuesAndCreatesNothing) {
     const std::unique_ptr<AppConfig::AppConfig> config = AppConfig::ReadAppConfig();
     ASSERT_NE(config, nullptr);
     SettingsValues builtIn;
-    builtIn.vboxPath = DefaultVboxPath;
+    builtIn.vboxPath = AppConfig::DefaultVboxPath;
     EXPECT_EQ(SettingsValues::Of(*config), builtIn);
     EXPECT_EQ(config->GetAppVersion().GetFullVersion(), "1.0.0.15");
     EXPECT_EQ(config->GetConfigVersion().GetFullVersion(), "1.0.0.0");
@@ -84,7 +60,7 @@ TEST_F(SettingsFileTest, NoFileGivesBuiltInValuesAndCreatesNothing) {
 
     // The first save creates the folder chain and a complete file from the built-in record.
     ASSERT_TRUE(AppConfig::WriteAppConfig(config.get(), true));
-    EXPECT_EQ(ReadSettingsFile(), DefaultSettingsText(DefaultVboxPath));
+    EXPECT_EQ(ReadSettingsFile(), DefaultSettingsText(AppConfig::DefaultVboxPath));
 }
 
 TEST_F(SettingsFileTest, TrickyValuesRoundTrip) {

@@ -26,7 +26,8 @@ std::string ReadSettingsFile();
 // Lines joined with CR LF after each, as the file holds them.
 std::string CrLfLines(const std::vector<std::string>& lines);
 
-// The file a record with the built-in versions and default settings gives, with `vboxPath`.
+// The golden file: what a record with the built-in versions and default settings gives, with
+// `vboxPath`. The settings file format, byte for byte.
 std::string DefaultSettingsText(const std::string& vboxPath);
 
 // The eight settings of a record, comparable and printable.

@@ -348,7 +348,7 @@ TEST_F(SettingsReader, LookupsCheckTheirArguments) {
     std::int32_t number = -3;
     bool flag = true;
     std::string string = "unchanged";
-    Version::Version version;
+    Version version;
     EXPECT_EQ(AppConfig::XmlGetFirstChildWithAttr(nullptr, "name", "k"), nullptr);
     EXPECT_EQ(AppConfig::XmlGetNumChildren(nullptr), 0);
     EXPECT_FALSE(AppConfig::RetrieveSettingValue(nullptr, "k", &number));

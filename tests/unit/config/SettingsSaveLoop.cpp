@@ -2,8 +2,8 @@
 // byte to standard output, so that a test knows saving is under way.
 
 #include "SaveLoopRecords.h"
-#include "app/AppState.h"
 #include "config/SettingsWriter.h"
+#include "support/MainThread.h"
 
 #include <thread>
 #include <unistd.h>

@@ -1,6 +1,5 @@
 #include "support/ErrorReporter.h"
 
-#include "app/AppState.h"
 #include "common/CaptureStdout.h"
 #include "common/ErrorLog.h"
 #include "common/TempFolder.h"
@@ -47,10 +46,7 @@ std::string LogWithDatesMasked() {
 class ErrorReporterTest : public ::testing::Test {
 protected:
     void SetUp() override { RemoveErrorLog(); }
-    void TearDown() override {
-        MainFrame = nullptr;
-        SetErrorPresenter(nullptr);
-    }
+    void TearDown() override { SetErrorPresenter(nullptr); }
 };
 
 TEST_F(ErrorReporterTest, LogEntryBytesForMessageWithTwoLineBreaks) {
@@ -107,7 +103,7 @@ TEST_F(ErrorReporterTest, DateLineInClassicLocale) {
     ::tzset();
 }
 
-TEST_F(ErrorReporterTest, WithoutMainWindowPrintsErrorOccurredWithoutLineBreak) {
+TEST_F(ErrorReporterTest, WithoutPresenterPrintsErrorOccurredWithoutLineBreak) {
     CaptureStdout out;
     ReportError(25, "x");
     ReportError(25, "y");
@@ -144,10 +140,7 @@ TEST_F(ErrorReporterTest, CreatesMissingLogFolderChain) {
     EXPECT_EQ(LoggedErrors()[0].id, 3);
 }
 
-alignas(16) unsigned char fakeFrameStorage[16];
-
-TEST_F(ErrorReporterTest, WithMainWindowShowsThroughPresenterThenLogs) {
-    MainFrame = reinterpret_cast<SciterFrame*>(fakeFrameStorage);
+TEST_F(ErrorReporterTest, WithPresenterShowsThroughItThenLogs) {
     std::string shownVersion, shownMessage;
     std::int32_t shownId = -1;
     bool logExistedWhileShowing = true;
@@ -167,7 +160,6 @@ TEST_F(ErrorReporterTest, WithMainWindowShowsThroughPresenterThenLogs) {
 }
 
 TEST_F(ErrorReporterTest, FailureWhileShowingStillAnnouncesAndLogsTheError) {
-    MainFrame = reinterpret_cast<SciterFrame*>(fakeFrameStorage);
     SetErrorPresenter([](const std::string&, std::int32_t, const std::string&) {
         throw std::runtime_error("showError raised");
     });

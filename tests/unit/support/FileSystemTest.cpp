@@ -1,7 +1,7 @@
 #include "support/FileSystem.h"
 
-#include "common/CaptureStdout.h"
 #include "common/ErrorLog.h"
+#include "common/ReportingTest.h"
 #include "common/TempFolder.h"
 
 #include <filesystem>
@@ -12,11 +12,9 @@ using namespace Tarnwick::Testing;
 
 namespace {
 
-class CreateFullDirectoryTest : public ::testing::Test {
+class CreateFullDirectoryTest : public ReportingTest {
 protected:
-    void SetUp() override { RemoveErrorLog(); }
     TempFolder folder;
-    CaptureStdout out;
 };
 
 TEST_F(CreateFullDirectoryTest, CreatesEveryMissingParent) {

@@ -1,7 +1,7 @@
 #include "support/Guarded.h"
 
-#include "common/CaptureStdout.h"
 #include "common/ErrorLog.h"
+#include "common/ReportingTest.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -12,19 +12,15 @@ using namespace Tarnwick::Testing;
 
 namespace {
 
-class GuardedTest : public ::testing::Test {
-protected:
-    void SetUp() override { RemoveErrorLog(); }
-    CaptureStdout out; // "Error occurred." goes here
-};
+class GuardedTest : public ReportingTest {};
 
 TEST_F(GuardedTest, MainThreadReportsEachClauseWithItsFramedMessage) {
-    EXPECT_FALSE(Guarded(45, "Tarnwick::A::B", false,
+    EXPECT_FALSE(Guarded({45, "Tarnwick::A::B"}, false,
                          []() -> bool { throw std::runtime_error("std text"); }));
-    EXPECT_EQ(Guarded(2, "Tarnwick::C", std::string("unchanged"),
+    EXPECT_EQ(Guarded({2, "Tarnwick::C"}, std::string("unchanged"),
                       []() -> std::string { throw std::string("string text"); }),
               "unchanged");
-    EXPECT_EQ(Guarded(46, "Tarnwick::D", -1, []() -> int { throw 42; }), -1);
+    EXPECT_EQ(Guarded({46, "Tarnwick::D"}, -1, []() -> int { throw 42; }), -1);
 
     const auto logged = LoggedErrors();
     ASSERT_EQ(logged.size(), 3u);
@@ -37,14 +33,14 @@ TEST_F(GuardedTest, MainThreadReportsEachClauseWithItsFramedMessage) {
 }
 
 TEST_F(GuardedTest, SuccessReturnsTheBodysResultAndReportsNothing) {
-    EXPECT_EQ(Guarded(1, "x", -1, [] { return 7; }), 7);
+    EXPECT_EQ(Guarded({1, "x"}, -1, [] { return 7; }), 7);
     EXPECT_TRUE(LoggedErrors().empty());
     EXPECT_EQ(out.Text(), "");
 }
 
 TEST_F(GuardedTest, NestedOperationsReportInnermostFirst) {
-    EXPECT_FALSE(Guarded(25, "Outer", false, [] {
-        if (!Guarded(27, "Inner", false, []() -> bool { Raise("inner text"); }))
+    EXPECT_FALSE(Guarded({25, "Outer"}, false, [] {
+        if (!Guarded({27, "Inner"}, false, []() -> bool { Raise("inner text"); }))
             Raise("outer text");
         return true;
     }));
@@ -65,18 +61,18 @@ TEST_F(GuardedTest, OtherThreadRethrowsTheSameObject) {
     int customValue = 0;
     std::thread worker([&] {
         try {
-            Guarded(1, "x", false, []() -> bool { throw std::out_of_range("range"); });
+            Guarded({1, "x"}, false, []() -> bool { throw std::out_of_range("range"); });
         } catch (const std::out_of_range& e) {
             stdTypeKept = true;
             stdWhat = e.what();
         }
         try {
-            Guarded(1, "x", false, []() -> bool { throw std::string("text"); });
+            Guarded({1, "x"}, false, []() -> bool { throw std::string("text"); });
         } catch (const std::string& s) {
             stringValue = s;
         }
         try {
-            Guarded(1, "x", false, []() -> bool { throw Custom{9}; });
+            Guarded({1, "x"}, false, []() -> bool { throw Custom{9}; });
         } catch (const Custom& c) {
             customValue = c.value;
         }

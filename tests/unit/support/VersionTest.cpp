@@ -1,7 +1,7 @@
 #include "support/Version.h"
 
-#include "common/CaptureStdout.h"
 #include "common/ErrorLog.h"
+#include "common/ReportingTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,7 @@ using namespace Tarnwick::Testing;
 
 namespace {
 
-class VersionTest : public ::testing::Test {
-protected:
-    void SetUp() override { RemoveErrorLog(); }
-    CaptureStdout out;
-};
+class VersionTest : public ReportingTest {};
 
 TEST_F(VersionTest, SetVersionValidatesEveryPart) {
     struct Case {
@@ -27,7 +23,7 @@ TEST_F(VersionTest, SetVersionValidatesEveryPart) {
         {-5, 1, 1, 1, false}, {2147483647, 2147483647, 2147483647, 2147483647, true},
     };
     for (const Case& c : cases) {
-        Version::Version v;
+        Version v;
         EXPECT_EQ(v.SetVersion(c.major, c.minor, c.revision, c.build), c.valid);
         EXPECT_EQ(v.IsSet(), c.valid);
     }
@@ -42,7 +38,7 @@ TEST_F(VersionTest, SetVersionValidatesEveryPart) {
 }
 
 TEST_F(VersionTest, InvalidPartLeavesEarlierValueUntouched) {
-    Version::Version v;
+    Version v;
     ASSERT_TRUE(v.SetVersion(2, 10, 0, 7));
     EXPECT_FALSE(v.SetVersion(1, -1, 0, 0));
     EXPECT_TRUE(v.IsSet());
@@ -50,7 +46,7 @@ TEST_F(VersionTest, InvalidPartLeavesEarlierValueUntouched) {
 }
 
 TEST_F(VersionTest, FullVersionOfUnsetValueReportsAndIsEmpty) {
-    Version::Version v;
+    Version v;
     EXPECT_EQ(v.GetFullVersion(), "");
     const auto logged = LoggedErrors();
     ASSERT_EQ(logged.size(), 1u);
@@ -61,7 +57,7 @@ TEST_F(VersionTest, FullVersionOfUnsetValueReportsAndIsEmpty) {
 }
 
 TEST_F(VersionTest, CurrentAppVersion) {
-    EXPECT_EQ(Version::GetCurrentAppVersion(), "1.0.0.15");
+    EXPECT_EQ(GetCurrentAppVersion(), "1.0.0.15");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "ChildProcessTestSupport.h"
 #include "common/CaptureStdout.h"
+#include "common/ChildTool.h"
 #include "common/ErrorLog.h"
 
 #include <climits>
@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 using namespace Tarnwick::Testing;
-using Runner = Tarnwick::ChildProcess::ChildProcess;
-namespace CommandLine = Tarnwick::CommandLine;
+using Runner = Tarnwick::Vm::ChildProcess;
+namespace CommandLine = Tarnwick::Vm::CommandLine;
 
 namespace {
 
@@ -137,27 +137,15 @@ TEST(ChildProcessTest, OnTheUiThreadEachLevelReportsInnermostFirst) {
               "output because pipe has not been read.");
 }
 
-TEST(ChildProcessTest, StepsRefuseToRunOutOfOrder) {
+TEST(ChildProcessTest, ResultsExistOnlyBetweenARunAndClose) {
     Runner fresh(ChildToolCommand({"exit", "0"}));
-    EXPECT_EQ(TextRaisedOffUiThread([&] { fresh.CreateChildProc(); }),
-              "Pipe must be created before the child process can be created.");
-    EXPECT_EQ(TextRaisedOffUiThread([&] { fresh.ReadFromPipe(); }),
-              "Child process must be created before pipe can be read.");
-
-    Runner piped(ChildToolCommand({"exit", "0"}));
-    EXPECT_EQ(TextRaisedOffUiThread([&] { piped.CreateStdOutPipe(); }), "");
-    EXPECT_EQ(TextRaisedOffUiThread([&] { piped.CreateStdOutPipe(); }),
-              "Pipe cannot be created because one already exists.");
+    EXPECT_EQ(TextRaisedOffUiThread([&] { fresh.GetOutput(); }),
+              "Cannot get output because pipe has not been read.");
+    EXPECT_EQ(TextRaisedOffUiThread([&] { fresh.GetProcExitCode(); }),
+              "Cannot get child exit code because child process has not been created.");
 
     Runner ran(ChildToolCommand({"exit", "0"}));
     EXPECT_EQ(RunAsWorker(ran).raised, "");
-    EXPECT_EQ(TextRaisedOffUiThread([&] { ran.ReadFromPipe(); }),
-              "The pipe has already been read, it can't be read again.");
-    EXPECT_EQ(TextRaisedOffUiThread([&] { ran.CreateChildProc(); }),
-              "Cannot create child process because it has already been created.");
-    EXPECT_EQ(TextRaisedOffUiThread([&] { ran.CreateStdOutPipe(); }),
-              "Pipe cannot be created because one already exists.");
-
     // Close resets every step.
     EXPECT_TRUE(ran.Close());
     EXPECT_EQ(TextRaisedOffUiThread([&] { ran.GetOutput(); }),

@@ -1,4 +1,4 @@
-#include "ChildProcessTestSupport.h"
+#include "common/ChildTool.h"
 #include "common/TempFolder.h"
 
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <thread>
 
 using namespace Tarnwick::Testing;
-using Runner = Tarnwick::ChildProcess::ChildProcess;
-namespace CommandLine = Tarnwick::CommandLine;
+using Runner = Tarnwick::Vm::ChildProcess;
+namespace CommandLine = Tarnwick::Vm::CommandLine;
 
 namespace {
 

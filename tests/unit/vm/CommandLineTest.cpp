@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Tarnwick::CommandLine;
+using namespace Tarnwick::Vm::CommandLine;
 
 namespace {
 

@@ -1,0 +1,27 @@
+#include "app/AboutPanel.h"
+
+#include "app/AppState.h"
+#include "app/MainForm.h"
+#include "support/Guarded.h"
+#include "support/Version.h"
+
+namespace Tarnwick::App {
+
+bool PopulateAboutWindow() {
+    return Guarded(Operation::PopulateAboutWindow, false, [] {
+        // The panel needs nothing from the settings, only that they were read.
+        if (!CurrentAppConfig)
+            Raise("Could not retrieve app config data.");
+        const Engine::Element root = MainForm::Root();
+        // Lines are written one after another: a missing one leaves the earlier ones filled.
+        MainForm::Find(root, MainForm::FullVersionLine)
+            .SetValue(Engine::Value::String(std::string("Version ") + CurrentAppVersionText));
+        MainForm::Find(root, MainForm::ReleaseDateLine)
+            .SetValue(Engine::Value::String(std::string("Released on ") + ReleaseDateText));
+        MainForm::Find(root, MainForm::CopyrightLine)
+            .SetInnerHtml("Copyright &copy; " + std::to_string(RightsYear) + " " + MakerName);
+        return true;
+    });
+}
+
+} // namespace Tarnwick::App

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace Tarnwick::Version {
-
-// Fills the About panel's version, release-date and rights lines. Reports under ID 24.
-bool PopulateAboutWindow();
-
-} // namespace Tarnwick::Version

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/Element.h"
+
+#include <cstdint>
+#include <string>
+
+// The one way native code reaches the main window's document: the controls it reads and fills,
+// each with the name its "not found" text uses.
+namespace Tarnwick::App::MainForm {
+
+struct Control {
+    const char* selector;
+    const char* name;
+};
+
+inline constexpr Control SaveOnExitSwitch{"#is_save_on_exit .toggle_switch", "is_save_on_exit"};
+inline constexpr Control FirstSnapSwitch{"#is_first_snap_immediate .toggle_switch",
+                                         "is_first_snap_immediate"};
+inline constexpr Control NumSnapsInput{"#num_snaps > input", "num_snaps"};
+inline constexpr Control SnapsIntervalInput{"#snaps_interval > input", "snaps_interval"};
+inline constexpr Control SnapsTimeoutInput{"#snaps_timeout > input", "snaps_timeout"};
+inline constexpr Control VboxPathInput{"#vbox_path > input", "vbox_path"};
+// The hidden input that remembers the chosen machine's name.
+inline constexpr Control VmNameInput{"#vm_name > input", "vm_name"};
+// The machine drop-down; its value is the 1-based position of the chosen machine (0: none).
+inline constexpr Control VmNameSelect{"#vm_name > select", "vm_name"};
+inline constexpr Control VmNameSelected{"#vm_name > select option:checked", "vm_name"};
+inline constexpr Control SnapsPrefixInput{"#snaps_prefix > input", "snaps_prefix"};
+inline constexpr Control FullVersionLine{"#inf_full_version", "inf_full_version"};
+inline constexpr Control ReleaseDateLine{"#inf_release_date", "inf_release_date"};
+inline constexpr Control CopyrightLine{"#inf_copyright", "inf_copyright"};
+
+// The document's root element; raises "Could not retrieve Sciter frame handle." without a main
+// window and "Could not attach to DOM." without a document.
+Engine::Element Root();
+
+// The first element below `root` that matches the control's selector; raises
+// "Could not find \"<name>\" in DOM." when there is none.
+Engine::Element Find(const Engine::Element& root, const Control& control);
+
+// Replaces the options of the machine drop-down with `optionsMarkup` and sets its value; false
+// when there is no main window, no document or no drop-down. UI thread only.
+bool FillMachineDropDown(const std::string& optionsMarkup, std::int32_t value);
+
+} // namespace Tarnwick::App::MainForm

@@ -1,0 +1,52 @@
+#include "app/MachineDropDown.h"
+#include "app/MachineOptions.h"
+#include "app/WorkerBody.h"
+#include "app/Workers.h"
+#include "engine/GuiThreadExecutor.h"
+#include "support/ErrorIds.h"
+#include "support/Guarded.h"
+#include "vm/VmControl.h"
+
+#include <chrono>
+#include <thread>
+
+namespace Tarnwick::App {
+
+void UpdateVmNamesWorker(UpdateVmNamesParams params) {
+    std::int32_t selectedIndex = 0;
+    RunWorkerBody(
+        params,
+        [&] {
+            const CommandRun run =
+                RunCommand(params.CommandLine, std::nullopt,
+                           "Child process could not be initiated to get virtual machine names.",
+                           "Could not execute child process to get virtual machine names.");
+            if (run.exitCode != 0)
+                Raise("Child process did not exit correctly while getting virtual machine names.");
+            const std::vector<std::string> names = Vm::ParseVmNames(run.output);
+            const std::string markup = BuildVmOptionsMarkup(names);
+            selectedIndex = names.empty() ? 0 : 1;
+            const std::shared_ptr<MachineDropDown> dropDown = CurrentMachineDropDown();
+            if (!dropDown)
+                Raise("Could not retrieve Sciter frame handle.");
+            // These stay when the drop-down cannot be filled.
+            params.ErrorId = Engine::Value::Int(ErrorId::MachineListNotPlaced);
+            params.ErrorMessage =
+                Engine::Value::String("Combo box could not be updated correctly.");
+            GuiThreadExecutor::Execute([&] {
+                if (!dropDown->Fill(markup, selectedIndex))
+                    return;
+                params.ErrorId = Engine::Value::Int(0);
+                params.ErrorMessage = Engine::Value::String("");
+                params.Result = Engine::Value::Bool(true);
+            });
+            // Lets the drop-down settle before the script restores its selection in the callback.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        },
+        [&] {
+            return std::vector<Engine::Value>{params.Result, params.ErrorId, params.ErrorMessage,
+                                              Engine::Value::Int(selectedIndex)};
+        });
+}
+
+} // namespace Tarnwick::App

@@ -1,0 +1,81 @@
+#include "app/WorkerBody.h"
+
+#include "app/AppState.h"
+#include "engine/GuiThreadExecutor.h"
+#include "support/ErrorIds.h"
+#include "support/Guarded.h"
+#include "vm/ChildProcess.h"
+
+#include <exception>
+#include <memory>
+#include <new>
+
+namespace Tarnwick::App {
+namespace {
+
+std::optional<std::string> RunCatchingFailure(const std::function<void()>& steps) {
+    try {
+        steps();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        const std::string description = e.what();
+        return description.empty() ? "Unknown exception" : description;
+    } catch (const std::string& text) {
+        return text;
+    } catch (...) {
+        return std::string();
+    }
+}
+
+// Counts a worker out when it goes away, also when the callback it guards throws.
+class CountOutOnLeaving {
+public:
+    CountOutOnLeaving() = default;
+    ~CountOutOnLeaving() { ActiveWorkerCount.fetch_sub(1); }
+    CountOutOnLeaving(const CountOutOnLeaving&) = delete;
+    CountOutOnLeaving& operator=(const CountOutOnLeaving&) = delete;
+};
+
+} // namespace
+
+void CallBackOnUiThread(const NativeCallRecord& record,
+                        const std::vector<Engine::Value>& arguments) {
+    GuiThreadExecutor::Execute([&] {
+        if (const auto callback = record.Callback.AsFunction())
+            callback->Invoke(arguments); // its result is of no interest
+    });
+}
+
+void RunWorkerBody(NativeCallRecord& record, const std::function<void()>& steps,
+                   const std::function<std::vector<Engine::Value>()>& successArguments) {
+    ActiveWorkerCount.fetch_add(1);
+    if (const std::optional<std::string> failure = RunCatchingFailure(steps)) {
+        ActiveWorkerCount.fetch_sub(1);
+        record.Result = Engine::Value::Bool(false);
+        record.ErrorId = Engine::Value::Int(ErrorId::WorkerFailure);
+        record.ErrorMessage = Engine::Value::String(*failure);
+        CallBackOnUiThread(record, {record.Result, record.ErrorId, record.ErrorMessage});
+        return;
+    }
+    // Outside the failure handling: a callback that fails is never followed by a second one.
+    const CountOutOnLeaving countOut;
+    CallBackOnUiThread(record, successArguments());
+}
+
+CommandRun RunCommand(const std::string& commandLine, std::optional<std::int32_t> timeoutSeconds,
+                      const char* notInitiated, const char* notExecuted) {
+    // Created without throwing, so that a runner that cannot be had gets its own text.
+    const std::unique_ptr<Vm::ChildProcess> runner(
+        timeoutSeconds ? new (std::nothrow) Vm::ChildProcess(commandLine, *timeoutSeconds)
+                       : new (std::nothrow) Vm::ChildProcess(commandLine));
+    if (!runner)
+        Raise(notInitiated);
+    if (!runner->ExecuteProc())
+        Raise(notExecuted);
+    CommandRun run;
+    run.exitCode = runner->GetProcExitCode();
+    run.output = runner->GetOutput();
+    return run;
+}
+
+} // namespace Tarnwick::App

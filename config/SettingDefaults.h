@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Tarnwick::AppConfig {
+
+// The settings used when there is no settings file.
+inline constexpr bool DefaultIsSaveOnExit = false;
+inline constexpr bool DefaultIsFirstSnapImmediate = false;
+inline constexpr std::int32_t DefaultNumSnaps = 10;
+inline constexpr std::int32_t DefaultSnapsInterval = 300;
+inline constexpr std::int32_t DefaultSnapsTimeout = 60;
+extern const std::string DefaultVboxPath; // where VirtualBox installs its tools on this platform
+extern const std::string DefaultVmName;
+extern const std::string DefaultSnapsPrefix;
+
+} // namespace Tarnwick::AppConfig

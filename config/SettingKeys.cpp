@@ -1,0 +1,16 @@
+#include "config/SettingKeys.h"
+
+namespace Tarnwick::AppConfig {
+
+const PathString ConfigFileName = TARNWICK_PATH("Tarnwick.config");
+
+const std::string SettingIsSaveOnExit = "is_save_on_exit";
+const std::string SettingIsFirstSnapImmediate = "is_first_snap_immediate";
+const std::string SettingNumSnaps = "num_snaps";
+const std::string SettingSnapsInterval = "snaps_interval";
+const std::string SettingSnapsTimeout = "snaps_timeout";
+const std::string SettingVboxPath = "vbox_path";
+const std::string SettingVmName = "vm_name";
+const std::string SettingSnapsPrefix = "snaps_prefix";
+
+} // namespace Tarnwick::AppConfig

@@ -1,0 +1,135 @@
+#include "engine/BridgeScript.h"
+
+namespace Tarnwick::Engine {
+
+std::string BridgeScriptSource(const std::string& postMessage) {
+    return R"JS(((postMessage) => {
+'use strict';
+if (window.__tarnwickBridge) return;
+const functions = new Map();
+const elements = new Map();
+let nextId = 1;
+
+function encode(v) {
+    if (v === undefined || v === null) return {t: 'u'};
+    switch (typeof v) {
+    case 'boolean': return {t: 'b', v};
+    case 'number':
+        return Number.isInteger(v) && v >= -2147483648 && v <= 2147483647 ? {t: 'i', v: v | 0}
+                                                                           : {t: 'd', v};
+    case 'string': return {t: 's', v};
+    case 'function': { const id = nextId++; functions.set(id, v); return {t: 'f', v: id}; }
+    default: return {t: 's', v: String(v)};
+    }
+}
+function decode(e) {
+    switch (e.t) {
+    case 'b': return !!e.v;
+    case 'i': return e.v;
+    case 'd': return Number(e.v);
+    case 's': return e.v;
+    case 'f': return functions.get(e.v);
+    default: return undefined;
+    }
+}
+const decodeAll = (json) => JSON.parse(json).map(decode);
+const jsonOrUndefined = (v) => (v === undefined ? undefined : JSON.stringify(v));
+
+// Services whose arguments or results are data rather than plain values cross as JSON text.
+const dataArguments = {dialog: 1, close: 0};
+async function call(name, args) {
+    args = args.slice();
+    if (name in dataArguments && args.length > dataArguments[name])
+        args[dataArguments[name]] = jsonOrUndefined(args[dataArguments[name]]);
+    const reply = JSON.parse(await postMessage({name, args: args.map(encode)}));
+    if (reply.missing) throw new TypeError('view.' + name + ' is not a function');
+    if ('error' in reply) throw new Error(reply.error);
+    if ('json' in reply) return reply.json == null ? undefined : JSON.parse(reply.json);
+    return decode(reply.value);
+}
+
+const view = new Proxy(Object.create(null), {
+    get(_, name) {
+        if (typeof name !== 'string' || name === 'then') return undefined;
+        return (...args) => call(name, args);
+    },
+    set() { return false; },
+});
+Object.defineProperty(window, 'view', {value: view, writable: false, configurable: false});
+
+function numberOrText(text) {
+    if (text.trim() !== '') {
+        const n = Number(text);
+        if (Number.isFinite(n)) return n;
+    }
+    return text;
+}
+function valueOf(el) {
+    if (el instanceof HTMLSelectElement) {
+        const option = el.selectedOptions[0];
+        return option ? numberOrText(option.value) : undefined;
+    }
+    if (el instanceof HTMLInputElement && el.type === 'number') return numberOrText(el.value);
+    if ('value' in el && typeof el.value === 'string') return el.value;
+    return el.textContent;
+}
+function keep(el) {
+    if (!el) return {t: 'i', v: 0};
+    const id = nextId++;
+    elements.set(id, el);
+    return {t: 'i', v: id};
+}
+function dom(op, id, json) {
+    if (op === 'release') { elements.delete(id); return {t: 'u'}; }
+    if (op === 'root') return keep(document.documentElement);
+    const el = elements.get(id);
+    if (!el) throw new Error('The element handle ' + id + ' is not valid.');
+    const arg = json ? decode(JSON.parse(json)) : undefined;
+    switch (op) {
+    case 'select': return keep(el.querySelector(String(arg)));
+    case 'child': return keep(arg >= 0 ? el.children[arg] : null);
+    case 'getValue': return encode(valueOf(el));
+    case 'setValue':
+        if ('value' in el) el.value = arg === undefined ? '' : String(arg);
+        else el.textContent = String(arg);
+        return {t: 'u'};
+    case 'text': return encode(el.textContent ?? '');
+    case 'checked': return encode(!!el.checked);
+    case 'setChecked': el.checked = !!arg; return {t: 'u'};
+    case 'setHtml': el.innerHTML = String(arg); return {t: 'u'};
+    }
+    throw new Error('Unknown element operation ' + op);
+}
+function invoke(id, json) {
+    const f = functions.get(id);
+    if (!f) throw new Error('The script function ' + id + ' is no longer available.');
+    return encode(f.apply(undefined, decodeAll(json)));
+}
+async function callGlobal(name, json) {
+    const f = globalThis[name];
+    if (typeof f !== 'function') throw new TypeError(name + ' is not a function');
+    return encode(await f.apply(undefined, decodeAll(json)));
+}
+Object.defineProperty(window, '__tarnwickBridge', {
+    value: Object.freeze({encode, dom, invoke, callGlobal,
+                          release: (id) => { functions.delete(id); },
+                          counts: () => ({functions: functions.size, elements: elements.size})}),
+    writable: false, configurable: false, enumerable: false});
+
+// Window roles: a press on a caption moves the window; clicks on the buttons act after the
+// page's own handlers (listening on window, in the bubbling phase).
+const roleOf = (target) => target instanceof Element ? target.closest('[data-window-role]') : null;
+window.addEventListener('mousedown', (e) => {
+    const el = roleOf(e.target);
+    if (e.button === 0 && el && el.dataset.windowRole === 'caption')
+        call('beginMove', [Math.round(e.clientX), Math.round(e.clientY)]);
+});
+window.addEventListener('click', (e) => {
+    const el = roleOf(e.target);
+    const role = el ? el.dataset.windowRole : '';
+    if (role === 'minimize' || role === 'maximize' || role === 'close') call(role, []);
+});
+}))JS" + ("(" + postMessage + ");\n");
+}
+
+} // namespace Tarnwick::Engine

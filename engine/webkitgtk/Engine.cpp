@@ -1,0 +1,104 @@
+#include "engine/Engine.h"
+
+#include "engine/webkitgtk/EngineContext.h"
+#include "engine/webkitgtk/SchemeHandler.h"
+
+#include <atomic>
+#include <gtk/gtk.h>
+#include <thread>
+
+namespace Tarnwick::Engine {
+namespace {
+
+std::atomic<bool> stopped{false};
+GMainLoop* mainLoop = nullptr;
+WebKitWebContext* webContext = nullptr;
+WebKitSettings* viewSettings = nullptr;
+std::string bundlePrefix;
+std::thread::id uiThread;
+UriLauncher uriLauncher;
+
+// WebKit slows DOM timers of hidden pages to a crawl; a countdown must keep time while the window
+// is minimized or hidden.
+void DisableHiddenPageTimerThrottling(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(feature), "HiddenPageDOMTimerThrottling") == 0)
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
+bool LaunchWithDefaultHandler(const std::string& uri) {
+    GError* error = nullptr;
+    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+    if (error)
+        g_error_free(error);
+    return launched;
+}
+
+} // namespace
+
+std::optional<std::string> Start(const std::string& prefix) {
+    if (!gtk_init_check())
+        return "Tarnwick needs a graphical display, but none could be opened (is DISPLAY or "
+               "WAYLAND_DISPLAY set?).";
+    uiThread = std::this_thread::get_id();
+    bundlePrefix = prefix;
+    if (bundlePrefix.empty() || bundlePrefix.back() != '/')
+        bundlePrefix += '/';
+    webContext = webkit_web_context_new();
+    Backend::RegisterSchemeHandler(webContext);
+    viewSettings = webkit_settings_new();
+    DisableHiddenPageTimerThrottling(viewSettings);
+    return std::nullopt;
+}
+
+int RunMainLoop() {
+    if (!stopped) {
+        mainLoop = g_main_loop_new(nullptr, FALSE);
+        g_main_loop_run(mainLoop);
+        g_main_loop_unref(mainLoop);
+        mainLoop = nullptr;
+    }
+    stopped = true;
+    return 0;
+}
+
+void Quit() {
+    stopped = true;
+    if (mainLoop)
+        g_main_loop_quit(mainLoop);
+    // Nested waits sleep in the context's poll; wake them so that they see the stop.
+    g_main_context_wakeup(nullptr);
+}
+
+bool HasStopped() {
+    return stopped;
+}
+
+void SetUriLauncher(UriLauncher launcher) {
+    uriLauncher = std::move(launcher);
+}
+
+bool LaunchUri(const std::string& uri) {
+    return uriLauncher ? uriLauncher(uri) : LaunchWithDefaultHandler(uri);
+}
+
+namespace Backend {
+WebKitWebContext* WebContext() {
+    return webContext;
+}
+WebKitSettings* ViewSettings() {
+    return viewSettings;
+}
+const std::string& BundlePrefix() {
+    return bundlePrefix;
+}
+bool OnUiThread() {
+    return std::this_thread::get_id() == uiThread;
+}
+} // namespace Backend
+
+} // namespace Tarnwick::Engine

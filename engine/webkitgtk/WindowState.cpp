@@ -1,0 +1,264 @@
+#include "engine/webkitgtk/WindowState.h"
+
+#include "engine/BridgeScript.h"
+#include "engine/Engine.h"
+#include "engine/webkitgtk/EngineContext.h"
+#include "engine/webkitgtk/ValueCodec.h"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Tarnwick::Engine::Backend {
+namespace {
+
+constexpr std::string_view servedRoot = "this://app/";
+// The script-message handler the bridge posts to.
+constexpr const char* BridgeMessageHandler = "tarnwick";
+constexpr const char* defaultTitle = "Tarnwick";
+
+std::vector<Value> DecodeArguments(JSCValue* message, const std::weak_ptr<WindowState>& source) {
+    std::vector<Value> arguments;
+    GObjectPtr<JSCValue> array(jsc_value_object_get_property(message, "args"));
+    if (!jsc_value_is_array(array.get()))
+        return arguments;
+    GObjectPtr<JSCValue> length(jsc_value_object_get_property(array.get(), "length"));
+    const int count = jsc_value_to_int32(length.get());
+    for (int i = 0; i < count; ++i) {
+        GObjectPtr<JSCValue> item(
+            jsc_value_object_get_property_at_index(array.get(), static_cast<guint>(i)));
+        arguments.push_back(DecodeValue(item.get(), source));
+    }
+    return arguments;
+}
+
+bool IsExternalLink(const char* uri) {
+    const char* scheme = g_uri_peek_scheme(uri); // interned, lower case
+    const std::string_view name = scheme ? scheme : "";
+    return name == "http" || name == "https" || name == "mailto";
+}
+
+void InstallTransparentWindowStyle() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    const GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(),
+                                    "window.transparent { background: transparent; }", -1);
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(),
+                                               GTK_STYLE_PROVIDER(provider.get()),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+} // namespace
+
+PendingReply::PendingReply(WebKitScriptMessageReply* messageReply, JSCContext* jsContext,
+                           std::weak_ptr<WindowState> targetState)
+    : reply(webkit_script_message_reply_ref(messageReply)), context(Retain(jsContext)),
+      target(std::move(targetState)) {}
+
+PendingReply::~PendingReply() {
+    if (reply)
+        Send(ValueReply(Value(), nullptr));
+}
+
+void PendingReply::Resolve(const Value& value) {
+    Send(ValueReply(value, target.lock().get()));
+}
+
+void PendingReply::ResolveData(const std::optional<std::string>& json) {
+    Send(DataReply(json));
+}
+
+void PendingReply::Reject(const std::string& message) {
+    Send(ErrorReply(message));
+}
+
+void PendingReply::RejectAsMissing() {
+    Send(MissingReply());
+}
+
+void PendingReply::Send(const std::string& replyJson) {
+    if (!reply)
+        return;
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), replyJson.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
+    webkit_script_message_reply_unref(reply);
+    reply = nullptr;
+}
+
+std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandler> handler,
+                                                 std::optional<DialogSetup> dialog, int width,
+                                                 int height) {
+    auto state = std::make_shared<WindowState>();
+    state->handler = std::move(handler);
+    state->isMain = !dialog;
+
+    state->contentManager.reset(webkit_user_content_manager_new());
+    const std::string bridgeSource =
+        BridgeScriptSource(std::string("(message) => window.webkit.messageHandlers.") +
+                           BridgeMessageHandler + ".postMessage(message)");
+    WebKitUserScript* bridge =
+        webkit_user_script_new(bridgeSource.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(state->contentManager.get(), bridge);
+    webkit_user_script_unref(bridge);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        state->contentManager.get(), BridgeMessageHandler, nullptr);
+    g_signal_connect(
+        state->contentManager.get(),
+        (std::string("script-message-with-reply-received::") + BridgeMessageHandler).c_str(),
+        G_CALLBACK(OnScriptMessage), state.get());
+
+    std::shared_ptr<WindowState> opener = dialog ? dialog->opener.lock() : nullptr;
+    if (opener && opener->view)
+        state->view = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener->view, "user-content-manager",
+                         state->contentManager.get(), "settings", ViewSettings(), nullptr));
+    else
+        state->view = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebContext(), "user-content-manager",
+                         state->contentManager.get(), "settings", ViewSettings(), nullptr));
+    g_signal_connect(state->view, "decide-policy", G_CALLBACK(OnDecidePolicy), state.get());
+    g_signal_connect(state->view, "notify::title", G_CALLBACK(OnTitleChanged), state.get());
+    g_signal_connect(state->view, "close", G_CALLBACK(OnViewClose), state.get());
+
+    state->window = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_decorated(state->window, FALSE);
+    gtk_window_set_default_size(state->window, width, height);
+    gtk_window_set_title(state->window, defaultTitle);
+    gtk_window_set_child(state->window, GTK_WIDGET(state->view));
+    if (opener && opener->window) {
+        // Dialogues draw their own rounded frame: let the corners show through.
+        InstallTransparentWindowStyle();
+        gtk_widget_add_css_class(GTK_WIDGET(state->window), "transparent");
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(state->view, &clear);
+        gtk_window_set_transient_for(state->window, opener->window);
+        gtk_window_set_modal(state->window, TRUE);
+        gtk_window_set_destroy_with_parent(state->window, TRUE);
+    }
+    g_signal_connect(state->window, "destroy", G_CALLBACK(OnDestroy), state.get());
+    g_signal_connect(state->window, "close-request", G_CALLBACK(OnCloseRequest), state.get());
+    if (dialog)
+        state->dialog.emplace(std::move(*dialog));
+    return state;
+}
+
+WindowState::~WindowState() {
+    if (window)
+        gtk_window_destroy(window);
+}
+
+void WindowState::Close() {
+    if (!window)
+        return;
+    if (closingHandler && !closingHandlerRun) {
+        closingHandlerRun = true;
+        // The handler may read the document; keep this state alive across its nested waits.
+        const std::shared_ptr<WindowState> keep = shared_from_this();
+        try {
+            closingHandler();
+        } catch (...) {
+            // Closing goes on whatever the handler met; it reports its own failures.
+        }
+    }
+    if (window)
+        gtk_window_destroy(window);
+}
+
+gboolean WindowState::OnCloseRequest(GtkWindow*, gpointer self) {
+    auto& state = *static_cast<WindowState*>(self);
+    // The window manager (or the keyboard) asked: a dialogue that must stay open ignores it,
+    // every other window closes the one way, which runs its closing handler first.
+    if (!state.closePrevented)
+        state.RequestClose();
+    return TRUE;
+}
+
+void WindowState::RequestClose() {
+    auto* weak = new std::weak_ptr<WindowState>(weak_from_this());
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 10,
+        [](gpointer data) -> gboolean {
+            const auto state = static_cast<std::weak_ptr<WindowState>*>(data)->lock();
+            if (!state || !state->IsOpen())
+                return G_SOURCE_REMOVE;
+            if (state->callsInProgress > 0)
+                return G_SOURCE_CONTINUE;
+            state->Close();
+            return G_SOURCE_REMOVE;
+        },
+        weak, [](gpointer data) { delete static_cast<std::weak_ptr<WindowState>*>(data); });
+}
+
+void WindowState::OnDestroy(GtkWidget*, gpointer self) {
+    static_cast<WindowState*>(self)->Destroyed();
+}
+
+void WindowState::Destroyed() {
+    window = nullptr;
+    view = nullptr;
+    if (openDialog && Access::StateOf(*openDialog)->IsOpen())
+        Access::StateOf(*openDialog)->Close();
+    if (dialog) {
+        if (const auto opener = dialog->opener.lock(); opener && opener->openDialog == owner)
+            opener->openDialog = nullptr;
+        if (dialog->openerReply)
+            dialog->openerReply->ResolveData(closeValueJson);
+    }
+    if (isMain)
+        Quit();
+}
+
+gboolean WindowState::OnScriptMessage(WebKitUserContentManager*, JSCValue* message,
+                                      WebKitScriptMessageReply* reply, gpointer self) {
+    auto& state = *static_cast<WindowState*>(self);
+    // Keep the state alive and counted while the call runs; nested waits may run other calls.
+    const std::shared_ptr<WindowState> keep = state.shared_from_this();
+    auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(message), keep);
+    if (!jsc_value_is_object(message)) {
+        pending->Reject("A malformed message reached native code.");
+        return TRUE;
+    }
+    ++state.callsInProgress;
+    AnswerScriptCall(state, state.handler.get(), StringProperty(message, "name"),
+                     DecodeArguments(message, keep), std::move(pending));
+    --state.callsInProgress;
+    return TRUE;
+}
+
+gboolean WindowState::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string_view target = uri ? uri : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        target.substr(0, servedRoot.size()) == servedRoot) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    // The view never leaves this://app/; web and mail links belong to the user's own programs.
+    if (uri && IsExternalLink(uri))
+        LaunchUri(uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void WindowState::OnTitleChanged(GObject*, GParamSpec*, gpointer self) {
+    auto& state = *static_cast<WindowState*>(self);
+    if (!state.window || !state.view)
+        return;
+    const char* title = webkit_web_view_get_title(state.view);
+    gtk_window_set_title(state.window, title && *title ? title : defaultTitle);
+}
+
+void WindowState::OnViewClose(WebKitWebView*, gpointer self) {
+    static_cast<WindowState*>(self)->RequestClose();
+}
+
+} // namespace Tarnwick::Engine::Backend

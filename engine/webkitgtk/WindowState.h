@@ -1,0 +1,137 @@
+#pragma once
+
+#include "engine/ScriptCall.h"
+#include "engine/Window.h"
+#include "engine/webkitgtk/GObjectPtr.h"
+
+#include <gtk/gtk.h>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <webkit/webkit.h>
+
+namespace Tarnwick::Engine::Backend {
+
+class WindowState;
+
+// A script message's answer, given now or later (dialogues, the folder chooser). Replies once;
+// destroying it unanswered resolves the promise with undefined. Function values are answered
+// for the document of `target`, the window whose script asked.
+class PendingReply : public ScriptReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context,
+                 std::weak_ptr<WindowState> target);
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() override;
+
+    void Resolve(const Value& value) override;
+    void ResolveData(const std::optional<std::string>& json) override;
+    void Reject(const std::string& message) override;
+    void RejectAsMissing() override;
+
+private:
+    void Send(const std::string& replyJson);
+    WebKitScriptMessageReply* reply = nullptr;
+    GObjectPtr<JSCContext> context;
+    std::weak_ptr<WindowState> target;
+};
+
+// Everything behind one Window: its GTK window and web view (null once destroyed), the app's
+// script-call handler, and for a dialogue its opener, parameters and pending answer. It answers
+// the engine's services for its document.
+class WindowState : public WindowServiceHost, public std::enable_shared_from_this<WindowState> {
+public:
+    struct DialogSetup {
+        std::weak_ptr<WindowState> opener;
+        std::optional<std::string> parametersJson;
+        std::unique_ptr<ScriptReply> openerReply;
+    };
+
+    // Creates the GTK window and view; a dialogue's view is related to its opener's (one web
+    // process) and the window is modal and transient for the opener.
+    static std::shared_ptr<WindowState> Create(std::shared_ptr<ScriptCallHandler> handler,
+                                               std::optional<DialogSetup> dialog, int width,
+                                               int height);
+    WindowState() = default;
+    WindowState(const WindowState&) = delete;
+    WindowState& operator=(const WindowState&) = delete;
+    ~WindowState() override;
+
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::shared_ptr<ScriptCallHandler> handler;
+    bool isMain = false;
+    Window* owner = nullptr;
+
+    std::optional<DialogSetup> dialog;
+    std::optional<std::string> closeValueJson;
+    Window* openDialog = nullptr;
+    std::function<void()> closingHandler;
+    bool closePrevented = false;
+
+    // Script messages of this view being answered right now (nested waits may stack them).
+    int callsInProgress = 0;
+
+    // Closes after the script calls now running have returned, so that no nested wait of theirs
+    // finds its window gone.
+    void RequestClose();
+    // Runs the closing handler (once), then destroys the window.
+    void Close();
+
+    // The engine's services.
+    bool IsOpen() const override { return view != nullptr; }
+    void CloseWithValue(std::optional<std::string> valueJson) override;
+    void MinimizeWindow() override;
+    void ToggleMaximizeWindow() override;
+    void BeginMove(int x, int y) override;
+    void SelectFolder(const std::string& caption, const std::string& start,
+                      std::unique_ptr<ScriptReply> reply) override;
+    bool FileExists(const std::string& path) override;
+    void OpenDialog(const std::string& url, std::optional<std::string> parametersJson, int width,
+                    int height, std::unique_ptr<ScriptReply> reply) override;
+    std::optional<std::string> DialogParameters() const override;
+    void PreventClose(bool prevent) override { closePrevented = prevent; }
+
+private:
+    GObjectPtr<WebKitUserContentManager> contentManager;
+    bool closingHandlerRun = false;
+    static void OnDestroy(GtkWidget*, gpointer self);
+    static gboolean OnCloseRequest(GtkWindow*, gpointer self);
+    static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+    static void OnTitleChanged(GObject*, GParamSpec*, gpointer self);
+    static void OnViewClose(WebKitWebView*, gpointer self);
+    void Destroyed();
+};
+
+// The one element handle a backend keeps per Element: an id in the document's handle map,
+// released when the handle goes.
+class ElementHandle {
+public:
+    ElementHandle(std::weak_ptr<WindowState> windowState, std::int64_t elementId);
+    ~ElementHandle();
+    ElementHandle(const ElementHandle&) = delete;
+    ElementHandle& operator=(const ElementHandle&) = delete;
+
+    std::weak_ptr<WindowState> state;
+    std::int64_t id;
+};
+
+// How the backend makes and opens the engine's public objects.
+struct Access {
+    // Adds a window object for `state` to the engine's windows; they live for the rest of the
+    // process.
+    static Window& RegisterWindow(std::shared_ptr<WindowState> state);
+    static const std::shared_ptr<WindowState>& StateOf(const Window& window);
+    static Element MakeElement(std::weak_ptr<WindowState> state, std::int64_t id);
+    static const ElementHandle& HandleOf(const Element& element);
+};
+
+// Builds the a{sv} argument dictionary of a script call.
+GVariant* ScriptArguments(std::initializer_list<std::pair<const char*, GVariant*>> entries);
+
+} // namespace Tarnwick::Engine::Backend

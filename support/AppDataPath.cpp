@@ -1,0 +1,27 @@
+#include "support/AppDataPath.h"
+
+#include "support/AppPaths.h"
+#include "support/FileSystem.h"
+#include "support/Guarded.h"
+
+namespace Tarnwick {
+
+bool GetAppDataPath(PathString& path, bool createDirectory, bool silent) {
+    return Guarded(Operation::GetAppDataPath, false, [&] {
+        std::optional<PathString> base = Platform::LocalAppDataFolder();
+        if (!base) {
+            if (silent)
+                return false;
+            Raise("Failed to obtain user local app data directory path.");
+        }
+        path = *base + AppDataSubPath;
+        if (createDirectory && !CreateFullDirectory(path, silent)) {
+            if (silent)
+                return false;
+            Raise("Failed to create directory local app data directory.");
+        }
+        return true;
+    });
+}
+
+} // namespace Tarnwick

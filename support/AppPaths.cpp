@@ -1,0 +1,7 @@
+#include "support/AppPaths.h"
+
+namespace Tarnwick {
+
+const PathString ErrorLogFileName = TARNWICK_PATH("Error.log");
+
+} // namespace Tarnwick

@@ -1,0 +1,8 @@
+#include "support/AppPaths.h"
+
+namespace Tarnwick {
+
+const PathString AppDataSubPath = "/Brackenholt/Tarnwick/";
+const PathChar PathSeparator = '/';
+
+} // namespace Tarnwick

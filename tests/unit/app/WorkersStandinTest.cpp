@@ -1,0 +1,172 @@
+// The workers and the runner against the VBoxManage stand-in, as the program runs them.
+
+#include "WorkerTestFixture.h"
+#include "app/MachineOptions.h"
+#include "common/Standin.h"
+#include "common/TempFolder.h"
+
+using namespace Tarnwick;
+using namespace Tarnwick::Testing;
+
+namespace {
+
+class WorkersStandinTest : public WorkerTest {
+protected:
+    TakeSnapshotParams Take(const std::string& vm, std::int32_t number,
+                            const std::string& prefix = "Snapshot_") const {
+        return Snapshot(Vm::SnapshotCommandLine(folder.Path(), vm, prefix, number));
+    }
+    // Runs one snapshot worker; returns its callback's arguments.
+    Values TakeOnce(TakeSnapshotParams params) {
+        callback = std::make_shared<RecordingCallback>();
+        params.Callback = Value::Function(callback);
+        RunWorker(&TakeSnapshotWorker, std::move(params));
+        return OnlyCall().arguments;
+    }
+    // The stand-in's log without the commands that set it up.
+    std::vector<Standin::Invocation> TarnwickInvocations() const {
+        std::vector<Standin::Invocation> invocations;
+        for (const Standin::Invocation& invocation : standin.Log()) {
+            if (invocation.argv.empty() || invocation.argv[0] != "createvm")
+                invocations.push_back(invocation);
+        }
+        return invocations;
+    }
+    static Values Failure(const std::string& text) {
+        return {Value::Bool(false), Value::Int(56), Value::String(text)};
+    }
+
+    TempFolder folder;
+    Standin standin{folder.Path()};
+    const Values success = {Value::Bool(true), Value::Int(0), Value::String("")};
+};
+
+TEST_F(WorkersStandinTest, ASnapshotIsTakenWithExactlyTheArgumentsBuilt) {
+    standin.CreateVm("Build Box");
+    EXPECT_EQ(TakeOnce(Take("Build Box", 3)), success);
+    const auto snapshots = standin.Snapshots("Build Box");
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].name, "Snapshot_3");
+    const auto log = TarnwickInvocations();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].argv,
+              (std::vector<std::string>{"snapshot", "Build Box", "take", "Snapshot_3", "--pause"}));
+    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+}
+
+TEST_F(WorkersStandinTest, SnapshotOutcomesAreJudgedByExitCodeAndProgressText) {
+    standin.CreateVm("vm");
+    const std::string noProgress =
+        "Take snapshot command did not output the expected result.\n\nVBoxManage output :\n";
+    const std::string badExit = "Child process did not exit correctly while taking a snapshot.";
+    struct Case {
+        std::string key, value;
+        std::function<bool(const Values&)> expected;
+    };
+    const Case cases[] = {
+        // More text after the progress, 200 KB of it too, still succeeds.
+        {"take.extra_output", "WARNING: something\r\n", [&](auto& v) { return v == success; }},
+        {"take.huge_output_bytes", "204800", [&](auto& v) { return v == success; }},
+        {"take.non_utf8", "1", [&](auto& v) { return v == success; }},
+        {"take.exit_code", "1", [&](auto& v) { return v == Failure(badExit); }},
+        // The whole output follows the text: here only the result line.
+        {"take.no_progress", "1",
+         [&](auto& v) { return v.at(2).ToString().starts_with(noProgress + "Snapshot taken."); }},
+        // 2 MB is refused, and well before the time-out.
+        {"take.huge_output_bytes", "2097152",
+         [&](auto& v) {
+             return v == Failure("The stdout pipe of the child process was too long to read from.");
+         }},
+    };
+    for (const Case& c : cases) {
+        standin.Reset();
+        standin.CreateVm("vm");
+        standin.Set(c.key, c.value);
+        const Values arguments = TakeOnce(Take("vm", 1));
+        EXPECT_TRUE(c.expected(arguments))
+            << c.key << "=" << c.value << ": " << arguments.at(0).ToString() << ", "
+            << arguments.at(2).ToString().substr(0, 300);
+    }
+    standin.Reset();
+    EXPECT_EQ(TakeOnce(Take("no such machine", 1)), Failure(badExit));
+}
+
+TEST_F(WorkersStandinTest, AMissingVBoxManageFailsWithCode2) {
+    TempFolder empty;
+    EXPECT_EQ(TakeOnce(Snapshot(Vm::SnapshotCommandLine(empty.Path(), "vm", "s", 1))),
+              Failure("Failed to create child process.\n\"CreateProcess\" did not succeed, last "
+                      "error code is : 2."));
+}
+
+// Names reach VBoxManage as one argument each, byte for byte, and come back from list vms.
+TEST_F(WorkersStandinTest, AwkwardNamesArriveAsOneArgumentEachAndListBackUnchanged) {
+    const std::vector<std::string> names = {
+        "Build Box",
+        "say \"hi\"",
+        "back\\slash\\",
+        "\\\\server\\\"share\\",
+        "<b>&amp;</b> & $(id) `id` ; | >",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE6\x97\xA5\xE6\x9C\xAC",
+    };
+    for (const std::string& name : names)
+        standin.CreateVm(name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(TakeOnce(Take(names[i], static_cast<std::int32_t>(i), names[i] + " #")), success)
+            << names[i];
+    const auto log = TarnwickInvocations();
+    ASSERT_EQ(log.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(log[i].argv,
+                  (std::vector<std::string>{"snapshot", names[i], "take",
+                                            names[i] + " #" + std::to_string(i), "--pause"}));
+        ASSERT_EQ(standin.Snapshots(names[i]).size(), 1u);
+        EXPECT_EQ(standin.Snapshots(names[i])[0].name, names[i] + " #" + std::to_string(i));
+    }
+
+    InstallRecordingDropDown();
+    callback = std::make_shared<RecordingCallback>();
+    RunWorker(&UpdateVmNamesWorker, VmNames(Vm::ListVmsCommandLine(folder.Path() + "/")));
+    EXPECT_EQ(OnlyCall().arguments,
+              (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(1)}));
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].markup, BuildVmOptionsMarkup(names));
+    EXPECT_EQ(TarnwickInvocations().back().argv, (std::vector<std::string>{"list", "vms"}));
+}
+
+TEST_F(WorkersStandinTest, ParallelWorkersEachCallBackOnceAndAllCountOut) {
+    standin.CreateVm("A");
+    standin.CreateVm("B");
+    standin.Set("list.duration_ms", "300");
+    standin.Set("take.duration_ms", "300");
+    InstallRecordingDropDown();
+    std::vector<UpdateVmNamesParams> lists;
+    for (int i = 0; i < 2; ++i)
+        lists.push_back(VmNames(Vm::ListVmsCommandLine(folder.Path())));
+    RunWorkers(&UpdateVmNamesWorker, std::move(lists), callback);
+    const auto listCalls = callback->Calls();
+    ASSERT_EQ(listCalls.size(), 2u);
+    for (const auto& call : listCalls) {
+        EXPECT_TRUE(call.onUiThread);
+        EXPECT_EQ(call.arguments,
+                  (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(1)}));
+    }
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].markup, "<option value=\"1\" selected>A</option><option "
+                               "value=\"2\">B</option>");
+
+    const auto snapshotCallback = std::make_shared<RecordingCallback>();
+    std::vector<TakeSnapshotParams> takes = {Take("A", 1), Take("B", 1)};
+    for (TakeSnapshotParams& params : takes)
+        params.Callback = Value::Function(snapshotCallback);
+    RunWorkers(&TakeSnapshotWorker, std::move(takes), snapshotCallback);
+    ASSERT_EQ(snapshotCallback->Count(), 2u);
+    for (const auto& call : snapshotCallback->Calls())
+        EXPECT_EQ(call.arguments, success);
+    EXPECT_EQ(standin.Snapshots("A").size(), 1u);
+    EXPECT_EQ(standin.Snapshots("B").size(), 1u);
+    EXPECT_EQ(TarnwickInvocations().size(), 4u);
+    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+}
+
+} // namespace
