@@ -1,11 +1,11 @@
 #include "app/MachineDropDown.h"
 
-#include "support/ReplaceableFunction.h"
+#include "support/ReplaceableSlot.h"
 
 namespace Tarnwick::App {
 namespace {
 // Workers fetch it from their own threads.
-ReplaceableFunction<std::shared_ptr<MachineDropDown>> installed;
+ReplaceableSlot<std::shared_ptr<MachineDropDown>> installed;
 } // namespace
 
 void SetMachineDropDown(std::shared_ptr<MachineDropDown> dropDown) {

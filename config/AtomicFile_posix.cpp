@@ -14,7 +14,7 @@ namespace {
 // Removes the temporary file unless it has been renamed into place.
 class TemporaryFileName {
 public:
-    explicit TemporaryFileName(std::string path) : path(std::move(path)) {}
+    explicit TemporaryFileName(std::string name) : path(std::move(name)) {}
     ~TemporaryFileName() {
         if (!committed && !path.empty())
             ::unlink(path.c_str());

@@ -1,13 +1,13 @@
 #include "engine/GuiThreadExecutor.h"
 
-#include "support/ReplaceableFunction.h"
+#include "support/ReplaceableSlot.h"
 
 #include <condition_variable>
 #include <mutex>
 
 namespace Tarnwick::GuiThreadExecutor {
 namespace {
-ReplaceableFunction<Mechanism> installed;
+ReplaceableSlot<Mechanism> installed;
 } // namespace
 
 void SetMechanism(Mechanism mechanism) {

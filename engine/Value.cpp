@@ -59,12 +59,13 @@ std::string NumberToString(double value) {
     const int exponent = std::stoi(scientific.substr(e + 1));
     const int k = static_cast<int>(digits.size());
     const int n = exponent + 1; // position of the decimal point relative to the digits
+    const auto count = [](int places) { return static_cast<std::size_t>(places); };
     if (k <= n && n <= 21)
-        return sign + digits + std::string(n - k, '0');
+        return sign + digits + std::string(count(n - k), '0');
     if (0 < n && n <= 21)
-        return sign + digits.substr(0, n) + "." + digits.substr(n);
+        return sign + digits.substr(0, count(n)) + "." + digits.substr(count(n));
     if (-6 < n && n <= 0)
-        return sign + "0." + std::string(-n, '0') + digits;
+        return sign + "0." + std::string(count(-n), '0') + digits;
     const std::string exponentText = (n - 1 >= 0 ? "+" : "-") + std::to_string(std::abs(n - 1));
     if (k == 1)
         return sign + digits + "e" + exponentText;

@@ -3,7 +3,7 @@
 #include "support/AppDataPath.h"
 #include "support/AppPaths.h"
 #include "support/Guarded.h"
-#include "support/ReplaceableFunction.h"
+#include "support/ReplaceableSlot.h"
 #include "support/StringUtils.h"
 #include "support/Version.h"
 
@@ -18,7 +18,7 @@
 namespace Tarnwick {
 namespace {
 
-ReplaceableFunction<ErrorPresenter> presenter;
+ReplaceableSlot<ErrorPresenter> presenter;
 
 void PrintErrorOccurred() {
     std::fputs("Error occurred.", stdout);
@@ -96,7 +96,7 @@ std::string FormatErrorLogEntry(std::time_t when, const std::string& appVersion,
     return entry;
 }
 
-bool ReportError(std::int32_t errorId, std::string message) noexcept {
+bool ReportError(std::int32_t errorId, const std::string& message) noexcept {
     try {
         const std::string appVersion = GetCurrentAppVersion();
         ShowError(appVersion, errorId, message);

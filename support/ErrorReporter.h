@@ -10,7 +10,7 @@ namespace Tarnwick {
 // Shows one error (through the installed presenter, "Error occurred." on standard output when
 // there is none or it fails) and appends an entry to Error.log. Never throws; always returns false
 // so that a failing operation can end with `return ReportError(...)`.
-bool ReportError(std::int32_t errorId, std::string message) noexcept;
+bool ReportError(std::int32_t errorId, const std::string& message) noexcept;
 
 // How a window shows an error: version, ID and message; returns when the dialogue has closed and
 // throws when it could not be shown. The application installs one while its main window runs

@@ -11,9 +11,8 @@ std::wstring NarrowToWide(const std::string& text) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     auto append = [&wide](char32_t cp) {
-        if constexpr (sizeof(wchar_t) >= 4) {
-            wide.push_back(static_cast<wchar_t>(cp));
-        } else if (cp >= 0x10000) {
+        // A 16-bit wchar_t holds what lies beyond the basic plane as a surrogate pair.
+        if (sizeof(wchar_t) < 4 && cp >= 0x10000) {
             cp -= 0x10000;
             wide.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
             wide.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));

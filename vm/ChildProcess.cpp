@@ -21,10 +21,10 @@ std::string WithErrorCode(const std::string& text, Platform::SystemErrorCode cod
 
 } // namespace
 
-ChildProcess::ChildProcess(std::string commandLine) : commandLine(std::move(commandLine)) {}
+ChildProcess::ChildProcess(std::string command) : commandLine(std::move(command)) {}
 
-ChildProcess::ChildProcess(std::string commandLine, std::int32_t timeoutSeconds)
-    : timeoutMilliseconds(ClampTimeout(timeoutSeconds)), commandLine(std::move(commandLine)) {}
+ChildProcess::ChildProcess(std::string command, std::int32_t timeoutSeconds)
+    : timeoutMilliseconds(ClampTimeout(timeoutSeconds)), commandLine(std::move(command)) {}
 
 ChildProcess::~ChildProcess() {
     Close();
@@ -112,7 +112,7 @@ bool ChildProcess::ReadFromPipe() {
     });
 }
 
-std::int32_t ChildProcess::GetProcExitCode() {
+std::int32_t ChildProcess::GetProcExitCode() const {
     return Guarded(Operation::GetProcExitCode, std::int32_t{0}, [&] {
         if (!processCreated)
             Raise("Cannot get child exit code because child process has not been "

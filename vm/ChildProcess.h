@@ -25,7 +25,7 @@ public:
     static constexpr std::int32_t MinTimeoutMilliseconds = 10000;
     static constexpr std::int32_t MaxTimeoutMilliseconds = 600000;
     // Output beyond this many bytes is refused.
-    static constexpr std::size_t MaxOutputBytes = 1000 * 1024;
+    static constexpr std::size_t MaxOutputBytes = std::size_t{1000} * 1024;
 
     explicit ChildProcess(std::string commandLine);
     // The time-out in seconds is limited to 10 to 600.
@@ -38,7 +38,7 @@ public:
     bool ExecuteProc();
     // The exit code of a child that ended within the time-out (a child ended by signal N gives
     // 128 + N); failure value 0.
-    std::int32_t GetProcExitCode();
+    std::int32_t GetProcExitCode() const;
     // What the child wrote, byte for byte; failure value empty.
     std::string GetOutput();
     // Releases the pipe and the child's handles and resets the object. A child that is still

@@ -27,7 +27,7 @@ namespace {
 
 // Without a pidfd, how often the wait looks whether the child has ended.
 constexpr int ExitCheckSliceMilliseconds = 5;
-constexpr std::size_t ReadChunkBytes = 64 * 1024;
+constexpr std::size_t ReadChunkBytes = std::size_t{64} * 1024;
 // Reads per wake-up, so a fast writer cannot keep the wait from checking the clock and the
 // child; after the child has ended, the cap on draining what is left (a grandchild may go on
 // writing into the inherited pipe).

@@ -24,8 +24,8 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     g_signal_handler_disconnect(view, measurement->handler);
     g_timeout_add_once(
         1000,
-        [](gpointer data) {
-            std::unique_ptr<Measurement> owned(static_cast<Measurement*>(data));
+        [](gpointer pending) {
+            std::unique_ptr<Measurement> owned(static_cast<Measurement*>(pending));
             const std::string line = ReadyLine(owned->readyNs, MeasureProcessTree(getpid()));
             std::fputs(line.c_str(), stdout);
             std::fflush(stdout);
@@ -38,10 +38,8 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 
 void MeasureWhenLoaded(WebKitWebView* view, std::function<void()> done) {
     // The signal handler owns the measurement until the timeout that ends it.
-    auto measurement = std::make_unique<Measurement>(Measurement{std::move(done)});
-    measurement->handler =
-        g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), measurement.get());
-    measurement.release();
+    Measurement* owned = std::make_unique<Measurement>(Measurement{std::move(done)}).release();
+    owned->handler = g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), owned);
 }
 
 } // namespace Tarnwick::Bench

@@ -54,7 +54,8 @@ Sample Run(const std::string& program) {
     int status = 0;
     waitpid(pid, &status, 0);
     return {static_cast<double>(Field(output, "ready_ns") - startNs) / 1e6,
-            Field(output, "pss_kb") / 1024.0, Field(output, "rss_kb") / 1024.0,
+            static_cast<double>(Field(output, "pss_kb")) / 1024.0,
+            static_cast<double>(Field(output, "rss_kb")) / 1024.0,
             static_cast<int>(Field(output, "processes"))};
 }
 

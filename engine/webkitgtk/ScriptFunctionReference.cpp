@@ -49,7 +49,8 @@ ScriptFunctionReference::~ScriptFunctionReference() {
             ReleaseNow(*static_cast<Release*>(data));
             return G_SOURCE_REMOVE;
         },
-        new Release{view, id}, [](gpointer data) { delete static_cast<Release*>(data); });
+        std::make_unique<Release>(Release{view, id}).release(),
+        [](gpointer data) { delete static_cast<Release*>(data); });
     g_source_attach(source, g_main_context_default());
     g_source_unref(source);
 }

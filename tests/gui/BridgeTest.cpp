@@ -89,7 +89,8 @@ TEST_F(BridgeTest, CallFunctionAwaitsResultsAndPromises) {
 
 TEST_F(BridgeTest, CallFunctionFailuresThrowTheScriptsText) {
     OpenMain();
-    const auto messageOf = [&](const std::string& name, std::vector<Value> args) -> std::string {
+    const auto messageOf = [&](const std::string& name,
+                               const std::vector<Value>& args) -> std::string {
         try {
             main->CallFunction(name, args);
         } catch (const std::runtime_error& e) {

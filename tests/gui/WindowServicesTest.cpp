@@ -142,7 +142,8 @@ std::pair<int, int> ScreenPosition(const std::string& title) {
 // pointer, through the window manager.
 TEST_F(WindowServicesTest, DraggingTheCaptionMovesTheWindow) {
     OpenMain();
-    const auto [x, y] = ScreenPosition("Engine Test");
+    const std::pair<int, int> start = ScreenPosition("Engine Test");
+    const int x = start.first, y = start.second;
     ASSERT_GE(x, 0) << "window not found";
     Eval("window.pressed = 0; document.getElementById('caption').addEventListener('mousedown', "
          "() => { ++window.pressed; });");

@@ -21,7 +21,7 @@ void WriteFiller(long long bytes) {
     std::string line(99, 'x');
     line += '\n';
     std::string block;
-    while (block.size() < 64 * 1024)
+    while (block.size() < std::size_t{64} * 1024)
         block += line;
     while (bytes > 0) {
         const auto size =

@@ -55,7 +55,7 @@ std::optional<TakeOptions> ParseTake(const std::vector<std::string>& args) {
             }
             options.description = args[++i];
         } else if (option != "--pause" && option != "--live") {
-            SyntaxError(option.rfind("-", 0) == 0 ? "Unknown option: " + option
+            SyntaxError(option.rfind('-', 0) == 0 ? "Unknown option: " + option
                                                   : "Invalid parameter '" + option + "'");
             return std::nullopt;
         }
@@ -137,7 +137,8 @@ void AppendTree(const State& state, const Machine& machine, const Snapshot& snap
         if (!snapshot.description.empty())
             out += "SnapshotDescription" + suffix + "=\"" + snapshot.description + "\"\n";
     } else {
-        const std::string indent(3 * std::count(suffix.begin(), suffix.end(), '-') + 3, ' ');
+        const auto depth = static_cast<std::size_t>(std::count(suffix.begin(), suffix.end(), '-'));
+        const std::string indent(3 * depth + 3, ' ');
         out += indent + "Name: " + snapshot.name + " (UUID: " + snapshot.uuid + ")" +
                (current ? " *" : "") + "\n";
         if (!snapshot.description.empty())

@@ -106,8 +106,7 @@ TEST_F(WorkersStandinTest, AwkwardNamesArriveAsOneArgumentEachAndListBackUnchang
         "back\\slash\\",
         "\\\\server\\\"share\\",
         "<b>&amp;</b> & $(id) `id` ; | >",
-        "Gr\xC3\xBC\xC3\x9F"
-        "e \xE6\x97\xA5\xE6\x9C\xAC",
+        "Gr\u00FC\u00DFe \u65E5\u672C",
     };
     for (const std::string& name : names)
         standin.CreateVm(name);

@@ -17,7 +17,8 @@ inline void ApplySaveLoopRecord(AppConfig::AppConfig& config, bool second) {
     config.SetSnapsInterval(second ? 2222 : 1111);
     config.SetSnapsTimeout(second ? 22 : 11);
     config.SetVboxPath(second ? "/second/vbox" : "/first/vbox");
-    config.SetVmName(std::string(64 * 1024, second ? 'b' : 'a') + (second ? "]]>2" : "]]>1"));
+    config.SetVmName(std::string(std::size_t{64} * 1024, second ? 'b' : 'a') +
+                     (second ? "]]>2" : "]]>1"));
     config.SetSnapsPrefix(second ? "Second_" : "First_");
 }
 

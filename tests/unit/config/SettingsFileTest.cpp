@@ -45,8 +45,8 @@ TEST_F(SettingsFileTest, DefaultRecordWritesTheGoldenFileAndReadsItBack) {
 }
 
 TEST_F(SettingsFileTest, NoFileGivesBuiltInValuesAndCreatesNothing) {
-    const std::string dataFolder = std::filesystem::path(SettingsFilePath()).parent_path();
-    ASSERT_FALSE(FileExists(dataFolder));
+    const std::string programFolder = std::filesystem::path(SettingsFilePath()).parent_path();
+    ASSERT_FALSE(FileExists(programFolder));
 
     const std::unique_ptr<AppConfig::AppConfig> config = AppConfig::ReadAppConfig();
     ASSERT_NE(config, nullptr);
@@ -55,7 +55,7 @@ TEST_F(SettingsFileTest, NoFileGivesBuiltInValuesAndCreatesNothing) {
     EXPECT_EQ(SettingsValues::Of(*config), builtIn);
     EXPECT_EQ(config->GetAppVersion().GetFullVersion(), "1.0.0.15");
     EXPECT_EQ(config->GetConfigVersion().GetFullVersion(), "1.0.0.0");
-    EXPECT_FALSE(FileExists(dataFolder));
+    EXPECT_FALSE(FileExists(programFolder));
     EXPECT_TRUE(reports.Reports().empty());
 
     // The first save creates the folder chain and a complete file from the built-in record.
@@ -142,7 +142,7 @@ TEST_F(SettingsFileTest, TextEndsAtItsFirstZeroByte) {
     // A zero byte in the file would make it unreadable; texts end there as C strings do.
     AppConfig::AppConfig config;
     SettingsValues values;
-    values.vmName = std::string("before\0after]]>more", 20);
+    values.vmName = std::string("before\0after]]>more", 19);
     values.ApplyTo(config);
     ASSERT_TRUE(AppConfig::WriteAppConfig(&config, false));
     EXPECT_EQ(ReadSettingsFile().find('\0'), std::string::npos);

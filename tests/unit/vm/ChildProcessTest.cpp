@@ -79,7 +79,7 @@ TEST(ChildProcessTest, OutputBytesComeBackUnchanged) {
 
 // A child that writes far more than a pipe holds must not block until the time-out.
 TEST(ChildProcessTest, LargeOutputUpToTheLimitIsReadWhileTheChildRuns) {
-    for (const std::size_t size : {std::size_t{200 * 1024}, Runner::MaxOutputBytes}) {
+    for (const std::size_t size : {std::size_t{200} * 1024, Runner::MaxOutputBytes}) {
         const Outcome outcome = RunAsWorker(ChildToolCommand({"write", std::to_string(size)}));
         EXPECT_EQ(outcome.raised, "") << size;
         EXPECT_EQ(outcome.exitCode, 0) << size;
@@ -89,7 +89,7 @@ TEST(ChildProcessTest, LargeOutputUpToTheLimitIsReadWhileTheChildRuns) {
 }
 
 TEST(ChildProcessTest, OutputBeyondTheLimitIsRefusedWithoutWaitingForTheTimeOut) {
-    for (const std::size_t size : {Runner::MaxOutputBytes + 1, std::size_t{2 * 1024 * 1024}}) {
+    for (const std::size_t size : {Runner::MaxOutputBytes + 1, std::size_t{2} * 1024 * 1024}) {
         Runner child(ChildToolCommand({"write", std::to_string(size)}));
         const Outcome outcome = RunAsWorker(child);
         EXPECT_EQ(outcome.raised, TooLongText) << size;
@@ -186,8 +186,7 @@ TEST(ChildProcessTest, QuotedArgumentsArriveAsExactlyOneArgvEntryEach) {
         "\\\\server\\share\\\"",
         "<b>&amp;</b>",
         "$(touch /tmp/tarnwick-never) `id` ; | & > <",
-        "Gr\xC3\xBC\xC3\x9F"
-        "e \xE6\x97\xA5\xE6\x9C\xAC",
+        "Gr\u00FC\u00DFe \u65E5\u672C",
         "tab\there",
     };
     std::string line = ChildToolCommand({"args"});
@@ -195,8 +194,10 @@ TEST(ChildProcessTest, QuotedArgumentsArriveAsExactlyOneArgvEntryEach) {
     for (const std::string& argument : arguments) {
         line += " " + CommandLine::QuoteArgument(argument);
         static const char digits[] = "0123456789abcdef";
-        for (const unsigned char c : argument)
-            expected += std::string{digits[c >> 4], digits[c & 15]};
+        for (const char c : argument) {
+            const auto byte = static_cast<unsigned char>(c);
+            expected += std::string{digits[byte >> 4], digits[byte & 15]};
+        }
         expected += "\n";
     }
     const Outcome outcome = RunAsWorker(line);

@@ -59,8 +59,7 @@ TEST(CommandLineTest, QuotedPiecesSplitBackIntoExactlyThosePieces) {
         "<option value=\"1\">&lt;x&gt;</option>",
         "%PATH% ^&|<> !x! $HOME `id` $(id) ;rm -rf /",
         "line\nbreak\r\n",
-        "Gr\xC3\xBC\xC3\x9F"
-        "e \xE6\x97\xA5\xE6\x9C\xAC",
+        "Gr\u00FC\u00DFe \u65E5\u672C",
         "\xFF\xFE not UTF-8",
     };
     std::string line;
