@@ -38,6 +38,9 @@ constexpr ScriptFunctionEntry FunctionTable[] = {
 } // namespace
 
 MainWindow::MainWindow() : window(Engine::Window::CreateMain(&MainWindow::HandleScriptCall)) {
+    // However the window is closed (its close button, the keyboard, the window manager), the
+    // settings are saved as "Save on Exit" asks, once, while the form can still be read.
+    window.SetClosingHandler([] { SaveFormValues(Engine::Value::Int(1)); });
     current = this;
 }
 

@@ -17,6 +17,7 @@ namespace Tarnwick::App {
 // tisSaveFormValues, tisPopulateAboutWindow, tisCallNativeAsync). A call with another name or
 // another argument count is not handled: the script sees a missing method.
 //
+// Closing it, whatever closes it, runs the save on exit first (SaveFormValues with isExiting).
 // There is one main window per run. AppMain creates it before the main loop and keeps it to the
 // end of the run; Current() finds it from any thread (null before and after).
 class MainWindow {

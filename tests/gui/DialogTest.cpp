@@ -1,4 +1,5 @@
 #include "GuiSession.h"
+#include "common/Programs.h"
 #include "engine/GuiThreadExecutor.h"
 #include "engine/webkitgtk/NativeHandles.h"
 
@@ -58,6 +59,36 @@ TEST_F(DialogTest, ClosingOtherwiseResolvesWithUndefined) {
     dialog.Close();
     EXPECT_TRUE(PumpUntil([&] { return Outcome() != "pending"; }));
     EXPECT_EQ(Outcome(), "undefined");
+}
+
+// The window manager's close (or the keyboard's) closes a dialogue as its own close does, unless
+// its document prevents it (a dialogue that must not be left while its work runs); the
+// document's own close always works.
+TEST_F(DialogTest, AWindowManagerCloseIsIgnoredOnlyWhilePrevented) {
+    // Once the window manager lists the dialogue under its document's title.
+    const auto closeByWindowManager = [&] {
+        EXPECT_TRUE(PumpUntil([] {
+            return RunToEnd({"wmctrl", "-l"}).output.find(" Dialog\n") != std::string::npos;
+        }));
+        EXPECT_EQ(RunToEnd({"wmctrl", "-c", "Dialog"}).exitCode, 0);
+    };
+    OpenMain();
+    Engine::Window& free = OpenDialogFromScript("{tag: 'free'}");
+    closeByWindowManager();
+    EXPECT_TRUE(PumpUntil([&] { return Outcome() != "pending"; }));
+    EXPECT_EQ(Outcome(), "undefined");
+    EXPECT_FALSE(free.IsOpen());
+
+    calls.clear();
+    Engine::Window& held = OpenDialogFromScript("{tag: 'held'}");
+    held.Evaluate("await view.preventClose(true);");
+    closeByWindowManager();
+    PumpFor(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(held.IsOpen());
+    EXPECT_EQ(Outcome(), "pending");
+    held.Evaluate("closeWith('done');");
+    EXPECT_TRUE(PumpUntil([&] { return Outcome() != "pending"; }));
+    EXPECT_EQ(Outcome(), "\"done\"");
 }
 
 TEST_F(DialogTest, OnlyDocumentsOfTheAppOpen) {

@@ -58,6 +58,11 @@ TEST_F(SchemeTest, ItemsAreServedWithTheirContentTypes) {
     EXPECT_EQ(Eval("return window.moduleValue;"), Value::String("loaded from a module"));
     EXPECT_EQ(Eval("return (await (await fetch('this://app///sub/item.txt')).text()).trim();"),
               Value::String("plain text item"));
+    // A template is served under its name without ".in", filled from the build.
+    EXPECT_EQ(Eval("const r = await fetch('sub/configured.txt'); return r.status + ' ' + "
+                   "(await r.text()).trim();"),
+              Value::String("200 configured for 1.0.0.15"));
+    EXPECT_EQ(Eval("return (await fetch('sub/configured.txt.in')).status;"), Value::Int(404));
 }
 
 TEST_F(SchemeTest, NothingOutsideTheBundleIsServed) {

@@ -1,4 +1,5 @@
 #include "GuiSession.h"
+#include "common/Programs.h"
 #include "engine/webkitgtk/NativeHandles.h"
 
 #include <cstdio>
@@ -114,17 +115,8 @@ TEST_F(WindowServicesTest, SelectFolderAnswersWithTheChosenPathOrNothing) {
     EXPECT_EQ(Eval("return window.chosen;"), Value::String(""));
 }
 
-std::string RunTool(std::vector<std::string> args) {
-    std::vector<gchar*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    gchar* output = nullptr;
-    g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output,
-                 nullptr, nullptr, nullptr);
-    std::string text = output ? output : "";
-    g_free(output);
-    return text;
+std::string RunTool(const std::vector<std::string>& args) {
+    return RunToEnd(args).output;
 }
 
 // The window's position on screen, as the X server sees it (GTK 4 has no position API).

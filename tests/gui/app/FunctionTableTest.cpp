@@ -130,7 +130,7 @@ TEST(FunctionTable, FormOperationsReportWhatTheDocumentLacks) {
         CloseMainWindow();
     });
     const auto logged = LoggedErrors();
-    ASSERT_EQ(logged.size(), 2u);
+    ASSERT_EQ(logged.size(), 3u);
     EXPECT_EQ(logged[0].id, 24);
     EXPECT_EQ(logged[0].message,
               "Exception in <<Tarnwick::Version::PopulateAboutWindow>>.\n\nCould not find "
@@ -138,6 +138,11 @@ TEST(FunctionTable, FormOperationsReportWhatTheDocumentLacks) {
     EXPECT_EQ(logged[1].id, 24);
     EXPECT_EQ(logged[1].message,
               "Exception in <<Tarnwick::AppConfig::PopulateFormValues>>.\n\nCould not find "
+              "\"is_save_on_exit\" in DOM.");
+    // Closing the window tries the save on exit, which cannot read this document either.
+    EXPECT_EQ(logged[2].id, 31);
+    EXPECT_EQ(logged[2].message,
+              "Exception in <<Tarnwick::AppConfig::SaveFormValues>>.\n\nCould not find "
               "\"is_save_on_exit\" in DOM.");
 }
 

@@ -120,7 +120,7 @@ TEST(NativeAsync, FormThatCannotBeReadReportsBuilderThenDispatcher) {
         CloseMainWindow();
     });
     const auto logged = LoggedErrors();
-    ASSERT_EQ(logged.size(), 4u);
+    ASSERT_EQ(logged.size(), 5u); // the last one: the save on exit when the window closes
     EXPECT_EQ(logged[0].message,
               "Exception in <<Tarnwick::VmControl::GetUpdateVmNamesParams>>.\n\nCould not find "
               "\"vbox_path\" in DOM.");
