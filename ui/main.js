@@ -1,8 +1,10 @@
-// The main window: wires the document's events to the form and the panels, shows errors
-// reported by native code, and runs the ready sequence.
+// The main window: wires the document's events to the form, the panels and the snapshot
+// sequence, shows errors reported by native code, and runs the ready sequence.
 import * as form from './form.js';
 import { attachNumberField } from './number_fields.js';
 import * as panels from './panels.js';
+import { progressView } from './progress_view.js';
+import { createSnapshotSequence } from './sequence.js';
 
 const $ = (selector) => document.querySelector(selector);
 const on = (selector, type, handler) => $(selector).addEventListener(type, handler);
@@ -43,6 +45,8 @@ async function showError(strAppVersion, iErrorId, strErrMsg) {
 }
 window.showError = showError;
 
+const sequence = createSnapshotSequence(progressView);
+
 function bindEvents() {
   on('#vbox_path > input', 'change', () => form.validateVboxPath());
   on('#vm_name', 'change', form.rememberChosenMachine);
@@ -63,6 +67,8 @@ function bindEvents() {
   on('#btn_vbox_path_browse', 'click', form.browseVboxDir);
   on('#settings_open', 'click', panels.displaySettings);
   on('#btn_save_config', 'click', saveSettings);
+  on('#btn_take_snaps', 'click', sequence.initiateSnapshots);
+  on('#btn_cancel_snaps', 'click', sequence.cancelSnapping);
   on('#modal_background', 'click', panels.closeModals);
   for (const mark of document.querySelectorAll('.modal_close'))
     mark.addEventListener('click', panels.closeModals);
