@@ -136,7 +136,7 @@ export async function validateVboxPath() {
     setTooltip('vm_name', rules.machinesUnreachableText(Platform.vboxManageName));
   }
   updateValidityStyles();
-  // A call that cannot start has been reported by the native side already.
+  // A refused call leaves nothing to wait for: the native side reports its own failures.
   if (holdsVBoxManage)
     await view.tisCallNativeAsync(2, vmNamesFetched, document.documentElement, 0, 0).catch(() => false);
 }

@@ -23,6 +23,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -351,10 +352,6 @@ def press(element):
     Atspi.Action.do_action(element, 0)
 
 
-def description_of(element):
-    return element.get_description()
-
-
 def paragraph_texts(root):
     return [text_of(p) for p in find_all(root, Atspi.Role.PARAGRAPH)]
 
@@ -385,7 +382,6 @@ class App:
         for name in ('XDG_RUNTIME_DIR', 'GTK_A11Y', 'NO_AT_BRIDGE'):
             env.pop(name, None)
         env.update(extra_env or {})
-        self.started_at = time.monotonic()
         # The output goes to a file: a pipe nobody reads could stall the app.
         output = tempfile.NamedTemporaryFile(prefix='tarnwick-output-', delete=False)
         self.output_path = Path(output.name)
@@ -480,9 +476,6 @@ class App:
     def entry(self, name):
         return self.find(Atspi.Role.ENTRY, name)
 
-    def spin(self, name):
-        return self.find(Atspi.Role.SPIN_BUTTON, name)
-
     def machine_list(self):
         return self.find(Atspi.Role.LIST_BOX, 'Virtual Machine Name')
 
@@ -543,10 +536,6 @@ class App:
         xdotool('mousemove', '--window', self.main_window(), x, y)
         xdotool('click', '1')
 
-    def hover(self, element):
-        x, y = self.centre_in_window(element)
-        xdotool('mousemove', '--window', self.main_window(), x, y)
-
     def hover_warning_of(self, field):
         """Points at the warning triangle at the left of a field."""
         extents = Atspi.Component.get_extents(field, Atspi.CoordType.WINDOW)
@@ -606,9 +595,6 @@ class TemporaryFolder:
 
 # ---------------------------------------------------------------------------------------------
 # The test case base
-
-import unittest  # noqa: E402
-
 
 class TarnwickTestCase(unittest.TestCase):
     """A case with the stand-in in <tmp>/virtualbox and helpers to start the app on it."""

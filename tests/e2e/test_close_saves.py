@@ -2,8 +2,7 @@
 
 These cases rely on the native side saving on every close of the main window; the document only
 marks its close button with the window role."""
-from tarnwick_e2e import Atspi, Settings, TarnwickTestCase, is_checked, is_enabled, press, settings_path, \
-    wait_until
+from tarnwick_e2e import TarnwickTestCase, is_checked, is_enabled, press, settings_path, wait_until
 
 
 class CloseSavesTest(TarnwickTestCase):

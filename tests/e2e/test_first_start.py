@@ -1,7 +1,7 @@
 """What a user sees when Tarnwick starts."""
 from pathlib import Path
 
-from tarnwick_e2e import Atspi, TarnwickTestCase, is_checked, is_enabled, is_invalid, press, settings_path, \
+from tarnwick_e2e import TarnwickTestCase, is_checked, is_enabled, is_invalid, press, settings_path, \
     text_of, wait_until
 
 
