@@ -5,7 +5,7 @@ import { chooseSpinnerStyle, spinnerDots } from './spinner.js';
 
 // The picture is drawn once (each dot is a round-capped arc of almost no length: a disc); the
 // style sheet turns it.
-function drawSpinner(container, style) {
+function LoadingSpinner(container, style) {
   const canvas = document.createElement('canvas');
   const size = 330 * (window.devicePixelRatio || 1);
   canvas.width = size;
@@ -23,7 +23,7 @@ function drawSpinner(container, style) {
   container.append(canvas);
 }
 
-drawSpinner(document.getElementById('spinning_graphic'), chooseSpinnerStyle(Math.random()));
+LoadingSpinner(document.getElementById('spinning_graphic'), chooseSpinnerStyle(Math.random()));
 
 // Until the engine offers it, a missing preventClose is no reason to stop.
 view.preventClose(true).catch(() => undefined);
