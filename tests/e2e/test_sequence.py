@@ -68,8 +68,15 @@ class SequenceTest(TarnwickTestCase):
         wait_until(lambda: value_of(bar) == 40, what='the snapshots bar at 40 %')
         self.assertEqual(bar.get_attributes().get('valuetext'), '40%, 3/5 remaining')
         press(app.button('Cancel'))
-        cancelling = app.dialog('Cancelling Snapshots Sequence', timeout=5)
-        self.assertIn('The snapshots sequence is being cancelled, please wait...', paragraph_texts(cancelling))
+        # The cancelling dialogue stands until the countdown's next tick, a second at most; on a
+        # loaded machine the first look may already find what replaced it.
+        def cancelling_texts():
+            for dialog in app.find_all(Atspi.Role.DIALOG, 'Cancelling Snapshots Sequence'):
+                return paragraph_texts(dialog) or None
+            return 'replaced' if app.is_shown(Atspi.Role.DIALOG, 'Snapshots Sequence Cancelled') else None
+        seen = wait_until(cancelling_texts, timeout=5, what='a cancelling or cancelled dialogue')
+        if seen != 'replaced':
+            self.assertIn('The snapshots sequence is being cancelled, please wait...', seen)
         cancelled = app.dialog('Snapshots Sequence Cancelled', timeout=5)
         self.assertEqual(paragraph_texts(cancelled), ['Taking snaphots has been cancelled.',
                                                       '2 out of 5 snapshots were taken at intervals of 6 seconds.'])
