@@ -3,6 +3,7 @@
 #include "support/Guarded.h"
 #include "support/StringUtils.h"
 #include "vm/CommandLine.h"
+#include "vm/FailureDetail.h"
 #include "vm/VBoxManageNames.h"
 
 namespace Tarnwick::Vm {
@@ -27,11 +28,18 @@ std::string ListVmsCommandLine(const std::string& vboxFolder) {
 
 std::optional<std::string> JudgeSnapshotRun(std::int32_t exitCode, const std::string& output) {
     if (exitCode != 0)
-        return "Child process did not exit correctly while taking a snapshot.";
+        return WithExitCodeAndOutput(
+            "Child process did not exit correctly while taking a snapshot.", exitCode, output);
     if (!output.starts_with(SnapshotProgressText))
-        return "Take snapshot command did not output the expected result.\n\nVBoxManage output "
-               ":\n" +
-               output;
+        return WithOutput("Take snapshot command did not output the expected result.", output);
+    return std::nullopt;
+}
+
+std::optional<std::string> JudgeListVmsRun(std::int32_t exitCode, const std::string& output) {
+    if (exitCode != 0)
+        return WithExitCodeAndOutput(
+            "Child process did not exit correctly while getting virtual machine names.", exitCode,
+            output);
     return std::nullopt;
 }
 

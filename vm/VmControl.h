@@ -24,8 +24,12 @@ std::string SnapshotCommandLine(const std::string& vboxFolder, const std::string
 std::string ListVmsCommandLine(const std::string& vboxFolder);
 
 // Why a finished snapshot command failed, or nothing when it succeeded: the exit code must be
-// 0 and the output must begin with the progress text (anything may follow it).
+// 0 and the output must begin with the progress text (anything may follow it). The text
+// carries VBoxManage's output (and a non-zero exit code), where VirtualBox says why.
 std::optional<std::string> JudgeSnapshotRun(std::int32_t exitCode, const std::string& output);
+
+// Why a finished `list vms` failed (its exit code is not 0), or nothing.
+std::optional<std::string> JudgeListVmsRun(std::int32_t exitCode, const std::string& output);
 
 // The machine names of the `list vms` output, in order: on each line, what lies strictly
 // between the first and the last double quote (empty names and duplicates kept); lines with

@@ -49,14 +49,23 @@ TEST(VmControlTest, SnapshotRunSucceedsOnlyWithExitCode0AndTheProgressTextFirst)
     ASSERT_EQ(Progress.size(), 63u);
     const std::string noProgress =
         "Take snapshot command did not output the expected result.\n\nVBoxManage output :\n";
-    const std::string exitText = "Child process did not exit correctly while taking a snapshot.";
+    const std::string exitText =
+        "Child process did not exit correctly while taking a snapshot.\n\nExit code : ";
+    const std::string depthLimit =
+        "0%...VBOX_E_INVALID_OBJECT_STATE\nVBoxManage: error: Failed to take snapshot\n"
+        "VBoxManage: error: Cannot take another snapshot for machine 'vm', because it exceeds "
+        "the maximum snapshot depth limit. Please delete some earlier snapshot which you no "
+        "longer need\n";
     const std::string shortProgress = Progress.substr(0, 62);
     const std::tuple<std::int32_t, std::string, std::optional<std::string>> cases[] = {
         {0, Progress, std::nullopt},
         {0, Progress + "\nSnapshot taken. UUID: 6f1c\n", std::nullopt},
         {0, Progress + "\r\nwarning\r\n", std::nullopt},
-        {1, Progress + "\n", exitText},
-        {-1, "", exitText},
+        // A non-zero exit code fails even after the progress text, and shows why.
+        {1, Progress + "\n", exitText + "1\nVBoxManage output :\n" + Progress + "\n"},
+        {1, depthLimit, exitText + "1\nVBoxManage output :\n" + depthLimit},
+        {137, "", exitText + "137\nVBoxManage output :\n"},
+        {-1, "", exitText + "-1\nVBoxManage output :\n"},
         {0, "", noProgress},
         {0, shortProgress, noProgress + shortProgress},
         {0, " " + Progress, noProgress + " " + Progress},
@@ -81,6 +90,17 @@ TEST(VmControlTest, MachineNamesLieBetweenTheFirstAndLastQuoteOfEachLine) {
     };
     for (const auto& [output, expected] : cases)
         EXPECT_EQ(ParseVmNames(output), expected) << output;
+}
+
+TEST(VmControlTest, AMachineListThatExitsNonZeroFailsWithVBoxManagesOwnText) {
+    const std::string first =
+        "Child process did not exit correctly while getting virtual machine names.";
+    EXPECT_EQ(JudgeListVmsRun(0, ""), std::nullopt);
+    EXPECT_EQ(JudgeListVmsRun(0, "\"a\" {1}\n"), std::nullopt);
+    EXPECT_EQ(JudgeListVmsRun(1, "VBoxManage: error: Failed to create the VirtualBox object!\n"),
+              first + "\n\nExit code : 1\nVBoxManage output :\n"
+                      "VBoxManage: error: Failed to create the VirtualBox object!\n");
+    EXPECT_EQ(JudgeListVmsRun(2, ""), first + "\n\nExit code : 2\nVBoxManage output :\n");
 }
 
 } // namespace
