@@ -27,4 +27,21 @@ std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeout
     return std::move(run.output);
 }
 
+SnapshotTree RunListSnapshots(const std::string& commandLine) {
+    const CommandRun run = RunCommand(commandLine, std::nullopt,
+                                      "Child process could not be initiated to list snapshots.",
+                                      "Could not execute child process to list snapshots.");
+    return JudgeSnapshotListRun(run.exitCode, run.output);
+}
+
+void RunDeleteSnapshot(const std::string& commandLine, std::string_view snapshotUuid,
+                       std::int32_t timeoutSeconds) {
+    const CommandRun run = RunCommand(commandLine, timeoutSeconds,
+                                      "Child process could not be initiated to delete a snapshot.",
+                                      "Could not execute child process to delete a snapshot.");
+    if (const std::optional<std::string> reason =
+            JudgeSnapshotDelete(run.exitCode, run.output, snapshotUuid))
+        Raise(*reason);
+}
+
 } // namespace Tarnwick::Vm
