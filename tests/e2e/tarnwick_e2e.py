@@ -356,6 +356,20 @@ def paragraph_texts(root):
     return [text_of(p) for p in find_all(root, Atspi.Role.PARAGRAPH)]
 
 
+def shown_details(error):
+    """The reported text in the error dialogue, its lines as shown; None before it is shown."""
+    for text in paragraph_texts(error):
+        if text.startswith('Details : '):
+            return text[len('Details : '):]
+    return None
+
+
+def failed_run_text(first_line, exit_code):
+    """How a VBoxManage run that exited with `exit_code` is reported: its first line, then the
+    exit code and VBoxManage's own output (which follows this prefix)."""
+    return f'{first_line}\n\nExit code : {exit_code}\nVBoxManage output :\n'
+
+
 # ---------------------------------------------------------------------------------------------
 # Windows, keys and clicks
 

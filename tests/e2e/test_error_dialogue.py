@@ -3,8 +3,8 @@ import os
 import urllib.parse
 from pathlib import Path
 
-from tarnwick_e2e import Atspi, TarnwickTestCase, document, documents_titled, error_log_entries, find, find_all, \
-    is_enabled, paragraph_texts, press, wait_until
+from tarnwick_e2e import Atspi, TarnwickTestCase, document, documents_titled, error_log_entries, \
+    failed_run_text, find, find_all, is_enabled, paragraph_texts, press, shown_details, wait_until
 
 VM = 'Build Box'
 LIST_FAILED = 'Child process did not exit correctly while getting virtual machine names.'
@@ -42,7 +42,8 @@ class ErrorDialogueTest(TarnwickTestCase):
         self.standin.set('list.exit_code', 1)
         self.start_app(self.settings(vm_name=VM))
         error = document('Application Error')
-        wait_until(lambda: f'Details : {LIST_FAILED}' in paragraph_texts(error), what='the error shown')
+        wait_until(lambda: (shown_details(error) or '').startswith(failed_run_text(LIST_FAILED, 1)),
+                   what='the error shown')
         return error
 
     def test_a_message_with_markup_and_a_line_break_shows_literally_on_two_lines(self):
@@ -73,9 +74,14 @@ class ErrorDialogueTest(TarnwickTestCase):
         press(find(error, Atspi.Role.PUSH_BUTTON, 'Send Report'))
         wait_until(lambda: not documents_titled('Application Error'), what='the dialogue closed')
         link = wait_until(lambda: record.exists() and record.read_text(), what='the mail program started')
+        # The whole reported text, VBoxManage's output included, as Error.log holds it (a mail's
+        # lines end in CR LF).
+        [entry] = wait_until(error_log_entries, what='the Error.log entry')
+        self.assertTrue(entry.message.startswith(failed_run_text(LIST_FAILED, 1)), entry.message)
         self.assertEqual(link, 'mailto:' + SUPPORT_ADDRESS + '?subject=Tarnwick%20Error%20Report&body='
                                'Application%20%3A%20Tarnwick%0D%0AApplication%20Version%20%3A%201.0.0.15'
-                               '%0D%0AError%20ID%20%3A%2056%0D%0ADetails%20%3A%20' + encoded(LIST_FAILED) +
+                               '%0D%0AError%20ID%20%3A%2056%0D%0ADetails%20%3A%20' +
+                               encoded(entry.message.replace('\n', '\r\n')) +
                                '%0D%0A%0D%0A')
 
     def test_the_contact_support_link_opens_the_mail_but_leaves_the_dialogue_open(self):

@@ -1,6 +1,6 @@
 """The machine list: which machine is selected after the list is read, and a failed read."""
 from tarnwick_e2e import Atspi, Standin, TarnwickTestCase, document, documents_titled, error_log_entries, \
-    find, is_enabled, paragraph_texts, press, wait_until
+    failed_run_text, find, is_enabled, paragraph_texts, press, shown_details, wait_until
 
 LIST_FAILED = 'Child process did not exit correctly while getting virtual machine names.'
 
@@ -56,14 +56,16 @@ class MachineListTest(TarnwickTestCase):
                 # The same folder typed with a trailing slash: it is read again.
                 app.type_into(app.entry('Virtual Box Path'), self.vbox_path + '/')
                 error = document('Application Error')
-                wait_until(lambda: {'Error ID : 56', f'Details : {LIST_FAILED}'} <= set(paragraph_texts(error)),
+                wait_until(lambda: 'Error ID : 56' in paragraph_texts(error)
+                           and (shown_details(error) or '').startswith(failed_run_text(LIST_FAILED, 1)),
                            what='the error shown')
                 self.assertEqual(error_log_entries()[logged:], [], 'logged once the dialogue is closed')
                 press(find(error, Atspi.Role.PUSH_BUTTON, "Don't Send Report"))
                 wait_until(lambda: not documents_titled('Application Error'), what='the error dialogue closed')
 
                 entries = wait_until(lambda: error_log_entries()[logged:], what='the Error.log entry')
-                self.assertEqual([(e.error_id, e.message) for e in entries], [(56, LIST_FAILED)])
+                self.assertEqual([e.error_id for e in entries], [56])
+                self.assertTrue(entries[0].message.startswith(failed_run_text(LIST_FAILED, 1)), entries[0].message)
                 self.assertEqual(app.machines(), (['A', 'B', 'C'], after))
                 self.assertEqual(is_enabled(app.button('Take Snapshots')), after is not None)
                 app.kill()
@@ -73,7 +75,8 @@ class MachineListTest(TarnwickTestCase):
         self.standin.set('list.exit_code', 3)
         app = self.start_app(self.settings(vm_name='A'))
         error = document('Application Error')
-        wait_until(lambda: f'Details : {LIST_FAILED}' in paragraph_texts(error), what='the error shown')
+        wait_until(lambda: (shown_details(error) or '').startswith(failed_run_text(LIST_FAILED, 3)),
+                   what='the error shown')
         press(find(error, Atspi.Role.PUSH_BUTTON, "Don't Send Report"))
         wait_until(lambda: not documents_titled('Application Error'), what='the error dialogue closed')
         self.assertEqual(app.machines(), (['No machines found'], 'No machines found'))

@@ -1,8 +1,8 @@
 """The snapshot sequence, as the VBoxManage stand-in sees it: what was taken, in which order, when."""
 import time
 
-from tarnwick_e2e import Atspi, TarnwickTestCase, document, documents_titled, error_log_entries, find, \
-    is_enabled, paragraph_texts, press, run, value_of, wait_until, xdotool
+from tarnwick_e2e import Atspi, TarnwickTestCase, document, documents_titled, error_log_entries, \
+    failed_run_text, find, is_enabled, paragraph_texts, press, run, shown_details, value_of, wait_until, xdotool
 
 VM = 'Build Box'
 TAKE_FAILED = 'Child process did not exit correctly while taking a snapshot.'
@@ -90,14 +90,17 @@ class SequenceTest(TarnwickTestCase):
         self.ended_takes(2)
         self.standin.set('take.exit_code', 1)
         error = document('Application Error', timeout=30)
-        wait_until(lambda: {'Error ID : 56', f'Details : {TAKE_FAILED}'} <= set(paragraph_texts(error)),
+        wait_until(lambda: 'Error ID : 56' in paragraph_texts(error)
+                   and (shown_details(error) or '').startswith(failed_run_text(TAKE_FAILED, 1)),
                    what='the error shown')
         self.assertFalse(app.is_shown(Atspi.Role.DIALOG, 'Snapshots Sequence Cancelled'),
                          'the result comes after the error is closed')
         press(find(error, Atspi.Role.PUSH_BUTTON, "Don't Send Report"))
         cancelled = app.dialog('Snapshots Sequence Cancelled')
         self.assertIn('2 out of 5 snapshots were taken at intervals of 2 seconds.', paragraph_texts(cancelled))
-        self.assertEqual([(e.error_id, e.message) for e in error_log_entries()], [(56, TAKE_FAILED)])
+        [entry] = error_log_entries()
+        self.assertEqual(entry.error_id, 56)
+        self.assertTrue(entry.message.startswith(failed_run_text(TAKE_FAILED, 1)), entry.message)
         self.assertEqual(len(self.standin.takes()), 3, 'no retry')
 
     def test_two_sequences_in_a_row_leave_one_custom_paragraph(self):
