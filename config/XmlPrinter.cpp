@@ -63,8 +63,14 @@ private:
                 Node(*child, depth + 1, true);
             out.append(static_cast<std::size_t>(depth), '\t');
         } else {
-            for (const XmlNode* child = first; child != nullptr; child = child->next_sibling())
+            for (const XmlNode* child = first; child != nullptr; child = child->next_sibling()) {
+                // Texts that a comment or processing instruction kept apart stay apart: the
+                // first of them alone is the element's value.
+                if (child != first && child->type() == rapidxml::node_data &&
+                    child->previous_sibling()->type() == rapidxml::node_data)
+                    out.append("<!---->");
                 Node(*child, depth, false);
+            }
         }
         out.append("</");
         out.append(name);
