@@ -2,14 +2,19 @@
 // Tarnwick reads it at start. A file the reader takes must save both ways (explicitly, and on
 // exit with save-on-exit off) and read back as the record saved, and saving again must settle
 // on the same bytes. A file the reader refuses must say why, and a save that fails over it must
-// leave it as it was. Anything else aborts, so libFuzzer keeps the input.
+// leave it as it was. The nesting limit is checked against RapidXML itself: inputs are small
+// enough for its recursion, and a file it parses must be refused for nesting exactly when it
+// nests deeper than the limit. Anything else aborts, so libFuzzer keeps the input.
 
 #include "app/AppState.h"
 #include "config/AppConfig.h"
+#include "config/SettingsDocument.h"
 #include "config/SettingsReader.h"
 #include "config/SettingsWriter.h"
+#include "config/XmlPrescan.h"
 #include "support/ErrorReporter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +123,55 @@ void CheckSave(const AppConfig::AppConfig& read, bool isExiting, const char* wha
              ReadFile());
 }
 
+int ElementDepth(const AppConfig::XmlNode& document) {
+    int deepest = 0;
+    int depth = 0;
+    const AppConfig::XmlNode* node = document.first_node();
+    while (node != nullptr) {
+        if (node->type() == rapidxml::node_element)
+            deepest = std::max(deepest, depth + 1);
+        if (node->first_node() != nullptr) {
+            ++depth;
+            node = node->first_node();
+            continue;
+        }
+        while (node != nullptr && node->next_sibling() == nullptr) {
+            node = node->parent();
+            --depth;
+            if (node == &document)
+                return deepest;
+        }
+        if (node != nullptr)
+            node = node->next_sibling();
+    }
+    return deepest;
+}
+
+void CheckNestingLimit() {
+    if (input.find('\0') != std::string::npos)
+        return; // refused before any parse; RapidXML would stop at the zero
+    std::vector<char> buffer(input.begin(), input.end());
+    buffer.push_back('\0');
+    AppConfig::XmlDocument unchecked;
+    try {
+        unchecked.parse<AppConfig::SettingsDocument::ParseFlags>(buffer.data());
+    } catch (const rapidxml::parse_error&) {
+        return;
+    }
+    const int depth = ElementDepth(unchecked);
+    std::string refusal;
+    try {
+        AppConfig::SettingsDocument checked(input);
+    } catch (const std::string& reason) {
+        refusal = reason;
+    }
+    const bool refusedForDepth = refusal.starts_with("elements nested");
+    if (!refusal.empty() && !refusedForDepth && !refusal.starts_with("character reference"))
+        Fail("a file the parser takes was refused: " + refusal);
+    if (refusedForDepth != (depth > AppConfig::MaxElementDepth))
+        Fail("nesting " + std::to_string(depth) + " deep, refused: [" + refusal + "]");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -152,6 +206,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     input.assign(reinterpret_cast<const char*>(data), size);
+    CheckNestingLimit();
     reports.clear();
     WriteFile(input);
     const std::unique_ptr<AppConfig::AppConfig> read = AppConfig::ReadAppConfig();
