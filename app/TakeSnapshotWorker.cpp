@@ -1,7 +1,6 @@
 #include "app/WorkerBody.h"
 #include "app/Workers.h"
-#include "support/Guarded.h"
-#include "vm/VmControl.h"
+#include "vm/VBoxManageRuns.h"
 
 namespace Tarnwick::App {
 
@@ -9,13 +8,7 @@ void TakeSnapshotWorker(TakeSnapshotParams params) {
     RunWorkerBody(
         params,
         [&] {
-            const CommandRun run =
-                RunCommand(params.CommandLine, params.TimeoutSeconds,
-                           "Child process could not be initiated to take a snapshot.",
-                           "Could not execute child process to take a snapshot.");
-            if (const std::optional<std::string> reason =
-                    Vm::JudgeSnapshotRun(run.exitCode, run.output))
-                Raise(*reason);
+            Vm::RunTakeSnapshot(params.CommandLine, params.TimeoutSeconds);
             params.Result = Engine::Value::Bool(true);
         },
         [&] {

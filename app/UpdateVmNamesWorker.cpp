@@ -5,7 +5,7 @@
 #include "engine/GuiThreadExecutor.h"
 #include "support/ErrorIds.h"
 #include "support/Guarded.h"
-#include "vm/VmControl.h"
+#include "vm/VBoxManageRuns.h"
 
 #include <chrono>
 #include <thread>
@@ -17,13 +17,7 @@ void UpdateVmNamesWorker(UpdateVmNamesParams params) {
     RunWorkerBody(
         params,
         [&] {
-            const CommandRun run =
-                RunCommand(params.CommandLine, std::nullopt,
-                           "Child process could not be initiated to get virtual machine names.",
-                           "Could not execute child process to get virtual machine names.");
-            if (run.exitCode != 0)
-                Raise("Child process did not exit correctly while getting virtual machine names.");
-            const std::vector<std::string> names = Vm::ParseVmNames(run.output);
+            const std::vector<std::string> names = Vm::RunListVms(params.CommandLine);
             const std::string markup = BuildVmOptionsMarkup(names);
             selectedIndex = names.empty() ? 0 : 1;
             const std::shared_ptr<MachineDropDown> dropDown = CurrentMachineDropDown();

@@ -3,12 +3,10 @@
 #include "app/AppState.h"
 #include "engine/GuiThreadExecutor.h"
 #include "support/ErrorIds.h"
-#include "support/Guarded.h"
-#include "vm/ChildProcess.h"
 
 #include <exception>
-#include <memory>
-#include <new>
+#include <optional>
+#include <string>
 
 namespace Tarnwick::App {
 namespace {
@@ -60,22 +58,6 @@ void RunWorkerBody(NativeCallRecord& record, const std::function<void()>& steps,
     // Outside the failure handling: a callback that fails is never followed by a second one.
     const CountOutOnLeaving countOut;
     CallBackOnUiThread(record, successArguments());
-}
-
-CommandRun RunCommand(const std::string& commandLine, std::optional<std::int32_t> timeoutSeconds,
-                      const char* notInitiated, const char* notExecuted) {
-    // Created without throwing, so that a runner that cannot be had gets its own text.
-    const std::unique_ptr<Vm::ChildProcess> runner(
-        timeoutSeconds ? new (std::nothrow) Vm::ChildProcess(commandLine, *timeoutSeconds)
-                       : new (std::nothrow) Vm::ChildProcess(commandLine));
-    if (!runner)
-        Raise(notInitiated);
-    if (!runner->ExecuteProc())
-        Raise(notExecuted);
-    CommandRun run;
-    run.exitCode = runner->GetProcExitCode();
-    run.output = runner->GetOutput();
-    return run;
 }
 
 } // namespace Tarnwick::App

@@ -1,15 +1,13 @@
 #pragma once
 
 // The skeleton both worker bodies share: counting in and out, turning a failure into the text
-// for the script, and the one call of the script callback on the UI thread.
+// for the script, and the one call of the script callback on the UI thread. Running and judging
+// the VBoxManage commands is vm/'s (VBoxManageRuns.h).
 
 #include "app/NativeCallRecord.h"
 #include "engine/Value.h"
 
-#include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace Tarnwick::App {
@@ -23,18 +21,6 @@ namespace Tarnwick::App {
 //   throws; a failing callback is never followed by a second one).
 void RunWorkerBody(NativeCallRecord& record, const std::function<void()>& steps,
                    const std::function<std::vector<Engine::Value>()>& successArguments);
-
-// What running a VBoxManage command gave.
-struct CommandRun {
-    std::int32_t exitCode = 0;
-    std::string output;
-};
-
-// Runs `commandLine` with a runner of its own (the runner's default time-out when there is no
-// `timeoutSeconds`). Raises `notInitiated` when no runner can be had and `notExecuted` when the
-// run fails.
-CommandRun RunCommand(const std::string& commandLine, std::optional<std::int32_t> timeoutSeconds,
-                      const char* notInitiated, const char* notExecuted);
 
 // Calls the record's callback with `arguments` on the UI thread and waits until it has run.
 void CallBackOnUiThread(const NativeCallRecord& record,

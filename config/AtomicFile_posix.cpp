@@ -4,7 +4,10 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,13 +40,86 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A hidden name beside the target, unique per process and call.
+std::string NameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1); // npos + 1 is 0
+}
+
+// A hidden name beside the target, unique per process and call: ".<name>.<pid>.<n>.tmp".
 std::string TemporaryPathFor(const std::string& path) {
     static std::atomic<unsigned> counter{0};
-    const std::size_t slash = path.rfind('/');
-    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, nameAt) + "." + path.substr(nameAt) + "." + std::to_string(::getpid()) +
-           "." + std::to_string(counter++) + ".tmp";
+    return path.substr(0, path.size() - NameOf(path).size()) + "." + NameOf(path) + "." +
+           std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+}
+
+bool SkipDigits(std::string_view& text) {
+    const std::size_t digits = text.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos)
+        return false;
+    text.remove_prefix(digits);
+    return true;
+}
+
+bool IsTemporaryNameOf(std::string_view candidate, std::string_view name) {
+    if (!candidate.starts_with('.') || candidate.substr(1, name.size()) != name)
+        return false;
+    candidate.remove_prefix(1 + name.size());
+    if (!candidate.starts_with('.'))
+        return false;
+    candidate.remove_prefix(1);
+    if (!SkipDigits(candidate) || !candidate.starts_with('.'))
+        return false;
+    candidate.remove_prefix(1);
+    return SkipDigits(candidate) && candidate == ".tmp";
+}
+
+// A writer holds an exclusive lock on its temporary file from just after creating it until it
+// has been renamed into place, so a lock that can be taken means the writer is gone (the lock
+// ends with its process; its id may by now belong to another process). The name is checked to
+// still be the locked file, so that nothing else goes in its place.
+void RemoveIfWriterGone(const std::string& candidate) {
+    UniqueFd fd(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(fd.Get(), &locked) == 0 && S_ISREG(locked.st_mode) &&
+        ::lstat(candidate.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+        named.st_ino == locked.st_ino)
+        ::unlink(candidate.c_str());
+}
+
+// Temporary files of saves that were killed before they finished.
+void RemoveStaleTemporaryFiles(const std::string& path) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(FolderOf(path), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        if (IsTemporaryNameOf(name, NameOf(path)))
+            RemoveIfWriterGone(entries->path().string());
+    }
+}
+
+// Creates the temporary file and takes its lock. A cleaner of another process may lock and
+// remove a file in the moment between its creation and the lock; then the next name is tried.
+UniqueFd CreateLockedTemporaryFile(const std::string& path, std::string& temporaryPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = TemporaryPathFor(path);
+        // 0666 less the umask: the permissions a newly created file gets anyway.
+        UniqueFd fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.Valid()) {
+            if (errno == EEXIST) // a leftover of a process that had the same id
+                continue;
+            return {};
+        }
+        // A file system without locks gives its leftovers no protection either; they stay.
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            continue;
+        struct stat created {};
+        if (::fstat(fd.Get(), &created) != 0 || created.st_nlink == 0)
+            continue;
+        return fd;
+    }
+    return {};
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -72,20 +148,17 @@ bool ReplaceFileAtomically(const PathString& path, std::string_view bytes) {
     if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) == 0 &&
         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
         return false;
-    // A leftover from a process that died with the same id may hold a name; try the next one.
+    RemoveStaleTemporaryFiles(path);
     std::string temporaryPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporaryPath = TemporaryPathFor(path);
-        // 0666 less the umask: the permissions a newly created file gets anyway.
-        fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    UniqueFd file(fd);
+    UniqueFd file = CreateLockedTemporaryFile(path, temporaryPath);
     if (!file.Valid())
         return false;
     TemporaryFileName temporary(temporaryPath);
+    // Holds the lock (it belongs to the open file, not to one descriptor) while the file itself
+    // is closed to see delayed write errors, until the rename is done.
+    UniqueFd lockHolder(::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!lockHolder.Valid())
+        return false;
 
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))

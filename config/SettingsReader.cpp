@@ -2,6 +2,7 @@
 
 #include "config/SettingDefaults.h"
 #include "config/SettingKeys.h"
+#include "config/SettingsDocument.h"
 #include "config/SettingsText.h"
 #include "config/StoiLike.h"
 #include "support/AppDataPath.h"
@@ -164,11 +165,8 @@ std::unique_ptr<AppConfig> ReadAppConfig() {
             ApplyBuiltInValues(*config);
             return config;
         }
-        std::vector<char> buffer = MakeParseBuffer(*text);
-        XmlDocument document;
-        ParseSettingsBuffer<0>(document, buffer);
-
-        const XmlNode* root = XmlGetFirstChildElement(&document, "tarnwick");
+        SettingsDocument parsed(*text);
+        const XmlNode* root = XmlGetFirstChildElement(&parsed.Document(), "tarnwick");
         if (root == nullptr)
             Raise("Could not find \"tarnwick\" node.");
         const XmlNode* versions = XmlGetFirstChildElement(root, "versions");

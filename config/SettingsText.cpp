@@ -1,8 +1,9 @@
 #include "config/SettingsText.h"
 
+#include "config/XmlPrinter.h"
+
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 
 namespace Tarnwick::AppConfig {
@@ -43,9 +44,9 @@ std::optional<std::string> LoadSettingsText(const PathString& path) {
     return text;
 }
 
-std::string PrintSettingsText(const XmlDocument& document) {
-    std::string printed;
-    rapidxml::print(std::back_inserter(printed), document, 0);
+std::string PrintSettingsText(const XmlDocument& document, const std::string& declaration) {
+    std::string printed = declaration.empty() ? std::string() : declaration + '\n';
+    printed += PrintXml(document);
     std::string text;
     text.reserve(printed.size() + printed.size() / 16);
     for (char c : printed) {
@@ -54,12 +55,6 @@ std::string PrintSettingsText(const XmlDocument& document) {
         text.push_back(c);
     }
     return text;
-}
-
-std::vector<char> MakeParseBuffer(const std::string& text) {
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back('\0');
-    return buffer;
 }
 
 } // namespace Tarnwick::AppConfig

@@ -2,6 +2,7 @@
 
 #include "config/AtomicFile.h"
 #include "config/SettingKeys.h"
+#include "config/SettingsDocument.h"
 #include "config/SettingsReader.h"
 #include "config/SettingsText.h"
 #include "support/AppDataPath.h"
@@ -127,8 +128,9 @@ PathString ConfigFilePath() {
     return path + ConfigFileName;
 }
 
-void PutInPlace(const PathString& path, const XmlDocument& document) {
-    if (!Platform::ReplaceFileAtomically(path, PrintSettingsText(document)))
+void PutInPlace(const PathString& path, const XmlDocument& document,
+                const std::string& declaration = {}) {
+    if (!Platform::ReplaceFileAtomically(path, PrintSettingsText(document, declaration)))
         Raise("Cannot write to app config document.");
 }
 
@@ -250,14 +252,13 @@ bool WriteAppConfig(const AppConfig* config, bool isExiting) {
         };
         if (!text)
             return writeNew();
-        std::vector<char> buffer = MakeParseBuffer(*text);
-        XmlDocument document;
-        ParseSettingsBuffer<rapidxml::parse_declaration_node>(document, buffer);
+        SettingsDocument parsed(*text);
+        XmlDocument& document = parsed.Document();
 
-        const XmlNode* first = document.first_node();
+        // The declaration first, then the root alone. The declaration is kept as written: it is
+        // no node of the parsed document, and nothing reads it.
         XmlNode* root = XmlGetFirstChildElement(&document, "tarnwick");
-        if (XmlGetNumChildren(&document) != 2 || first->type() != rapidxml::node_declaration ||
-            root == nullptr)
+        if (parsed.Declaration().empty() || XmlGetNumChildren(&document) != 1 || root == nullptr)
             return writeNew();
 
         XmlNode* versions = FindOrAppendElement(document, *root, "versions");
@@ -282,7 +283,7 @@ bool WriteAppConfig(const AppConfig* config, bool isExiting) {
         update(SettingVmName, overwrite, config->GetVmName());
         update(SettingSnapsPrefix, overwrite, config->GetSnapsPrefix());
 
-        PutInPlace(path, document);
+        PutInPlace(path, document, parsed.Declaration());
         return true;
     });
 }

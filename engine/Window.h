@@ -29,8 +29,9 @@ struct Access;
 // fail as documented.
 class Window {
 public:
-    // Creates the main window, not yet shown: 490x470, no decorations, titled after its
-    // document ("Tarnwick" until the document names itself). Closing it ends the main loop.
+    // Creates the main window, not yet shown: 490x470 and never smaller, no decorations, titled
+    // after its document ("Tarnwick" until the document names itself). Closing it ends the main
+    // loop.
     static Window& CreateMain(ScriptCallHandler handler);
 
     Window(const Window&) = delete;

@@ -87,6 +87,10 @@ inline constexpr GuardedOperation GetTakeSnapshotParams{
     54, "Tarnwick::VmControl::GetTakeSnapshotParams"};
 inline constexpr GuardedOperation GetUpdateVmNamesParams{
     55, "Tarnwick::VmControl::GetUpdateVmNamesParams"};
+// The snapshot commands of a series, run as blocking operations.
+inline constexpr GuardedOperation ReadSnapshotTree{59, "Tarnwick::Vm::ReadSnapshotTree"};
+inline constexpr GuardedOperation TakeSnapshot{60, "Tarnwick::Vm::TakeSnapshot"};
+inline constexpr GuardedOperation DeleteSnapshot{61, "Tarnwick::Vm::DeleteSnapshot"};
 } // namespace Operation
 
 // Failures that no single guarded operation reports.

@@ -2,6 +2,8 @@
 
 #include "support/Guarded.h"
 #include "vm/ChildProcessPlatform.h"
+#include "vm/CommandLine.h"
+#include "vm/FailureDetail.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,16 +72,28 @@ bool ChildProcess::CreateChildProc() {
             Raise("Cannot create child process because it has already been created.");
         if (!pipeCreated || !run)
             Raise("Pipe must be created before the child process can be created.");
-        // The text names the Windows call on every platform: it is the same failure.
+        // The text names the Windows call on every platform: it is the same failure. The
+        // detail names the program and the system's words, so the user can fix the folder.
         if (const Platform::SystemErrorCode error = Platform::StartChild(*run, commandLine))
-            Raise(WithErrorCode(
-                "Failed to create child process.\n\"CreateProcess\" did not succeed, last error "
-                "code is : ",
-                error));
-        // A child that outlives the time-out is left running.
-        if (Platform::WaitWhileReading(*run, std::chrono::milliseconds(timeoutMilliseconds),
-                                       MaxOutputBytes) != Platform::WaitOutcome::Exited)
+            Raise(WithDetail(WithErrorCode("Failed to create child process.\n\"CreateProcess\" did "
+                                           "not succeed, last error code is : ",
+                                           error),
+                             "Program : " + CommandLine::ProgramPath(commandLine) +
+                                 "\nSystem message : " + Platform::SystemErrorMessage(error)));
+        switch (Platform::WaitWhileReading(*run, std::chrono::milliseconds(timeoutMilliseconds),
+                                           MaxOutputBytes)) {
+        case Platform::WaitOutcome::Exited:
+            break;
+        case Platform::WaitOutcome::TimedOut:
+            // A child that outlives the time-out is left running: a snapshot it is taking may
+            // still appear, and the user must know that before taking it again.
+            Raise(WithDetail("Error waiting for child process to finish.",
+                             "The command did not finish within " +
+                                 std::to_string(timeoutMilliseconds / 1000) +
+                                 " seconds and may still be running."));
+        case Platform::WaitOutcome::Failed:
             Raise("Error waiting for child process to finish.");
+        }
         if (!Platform::FetchExitCode(*run, exitCode))
             Raise("Failed to get process exit code, \"GetExitCodeProcess\" returned error.");
         processCreated = true;

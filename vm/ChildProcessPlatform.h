@@ -26,6 +26,9 @@ PipeOutcome CreateOutputPipe(RunHandle& run, SystemErrorCode& error);
 // program's own standard input. 0 on success, else the system's error code.
 SystemErrorCode StartChild(Run& run, const std::string& commandLine);
 
+// The system's own words for an error code (strerror, FormatMessage).
+std::string SystemErrorMessage(SystemErrorCode code);
+
 enum class WaitOutcome { Exited, TimedOut, Failed };
 // Waits until the child has ended or the time-out has passed, reading the pipe meanwhile so
 // that the child never blocks on a full pipe. At most `keepBytes` bytes are kept; more marks

@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -233,6 +234,11 @@ SystemErrorCode StartChild(Run& run, const std::string& commandLine) {
     run.writeEnd.Reset();
     run.pidFd = UniqueFd(OpenPidFd(pid));
     return 0;
+}
+
+std::string SystemErrorMessage(SystemErrorCode code) {
+    // strerror's text, without its shared buffer: workers may ask at the same time.
+    return std::generic_category().message(static_cast<int>(code));
 }
 
 WaitOutcome WaitWhileReading(Run& run, std::chrono::milliseconds timeout, std::size_t keepBytes) {

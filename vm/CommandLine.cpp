@@ -84,4 +84,9 @@ std::vector<std::string> SplitArguments(const std::string& commandLine) {
     return arguments;
 }
 
+std::string ProgramPath(const std::string& commandLine) {
+    std::vector<std::string> arguments = SplitArguments(commandLine);
+    return arguments.empty() ? std::string() : std::move(arguments.front());
+}
+
 } // namespace Tarnwick::Vm::CommandLine

@@ -17,4 +17,8 @@ std::string QuoteArgument(const std::string& text);
 // built from quoted pieces splits back into exactly those pieces.
 std::vector<std::string> SplitArguments(const std::string& commandLine);
 
+// The program a command line starts: its first argument as SplitArguments reads it (empty when
+// there is none).
+std::string ProgramPath(const std::string& commandLine);
+
 } // namespace Tarnwick::Vm::CommandLine

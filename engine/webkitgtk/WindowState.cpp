@@ -127,6 +127,9 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
     state->window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_decorated(state->window, FALSE);
     gtk_window_set_default_size(state->window, width, height);
+    // The main window's document is laid out for at least its first size.
+    if (state->isMain)
+        gtk_widget_set_size_request(GTK_WIDGET(state->view), width, height);
     gtk_window_set_title(state->window, defaultTitle);
     gtk_window_set_child(state->window, GTK_WIDGET(state->view));
     if (opener && opener->window) {

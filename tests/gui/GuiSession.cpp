@@ -67,7 +67,9 @@ VirtualDisplay::VirtualDisplay(bool withWindowManager) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
-    server = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+    // -noreset: a server that resets when its last client leaves hangs up on a client that
+    // connects meanwhile (GTK then finds no display).
+    server = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-noreset", "-screen", "0",
                     "1280x1024x24", "-nolisten", "tcp"});
     close(pipeFds[1]);
     std::string number;

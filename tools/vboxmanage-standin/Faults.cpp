@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace VBoxManageStandin {
 
@@ -11,36 +12,39 @@ namespace {
 
 enum class Kind { Milliseconds, ExitCode, Flag, Text, ByteCount };
 
+// The commands a key acts on.
+enum CommandMask : unsigned { Take = 1, List = 2, Delete = 4, Every = Take | List | Delete };
+
 struct FaultKey {
     const char* name;
     Kind kind;
-    bool takeOnly;
+    unsigned commands;
 };
 
 constexpr std::array Keys{
-    FaultKey{"duration_ms", Kind::Milliseconds, false},
-    FaultKey{"exit_code", Kind::ExitCode, false},
-    FaultKey{"no_progress", Kind::Flag, true},
-    FaultKey{"extra_output", Kind::Text, false},
-    FaultKey{"huge_output_bytes", Kind::ByteCount, false},
-    FaultKey{"non_utf8", Kind::Flag, false},
-    FaultKey{"hang", Kind::Flag, false},
+    FaultKey{"duration_ms", Kind::Milliseconds, Every},
+    FaultKey{"exit_code", Kind::ExitCode, Every},
+    FaultKey{"no_progress", Kind::Flag, Take | Delete},
+    FaultKey{"extra_output", Kind::Text, Every},
+    FaultKey{"huge_output_bytes", Kind::ByteCount, Every},
+    FaultKey{"non_utf8", Kind::Flag, Every},
+    FaultKey{"hang", Kind::Flag, Every},
+    FaultKey{"fail", Kind::Flag, Delete},
 };
 
 const FaultKey* Find(const std::string& key) {
-    std::string name;
-    bool isTake = false;
-    if (key.rfind("take.", 0) == 0) {
-        name = key.substr(5);
-        isTake = true;
-    } else if (key.rfind("list.", 0) == 0) {
-        name = key.substr(5);
-    } else {
+    static const std::pair<const char*, CommandMask> prefixes[] = {
+        {"take.", Take}, {"list.", List}, {"delete.", Delete}};
+    for (const auto& [prefix, command] : prefixes) {
+        const std::string text = prefix;
+        if (key.rfind(text, 0) != 0)
+            continue;
+        const std::string name = key.substr(text.size());
+        for (const auto& candidate : Keys) {
+            if (name == candidate.name && (candidate.commands & command) != 0)
+                return &candidate;
+        }
         return nullptr;
-    }
-    for (const auto& candidate : Keys) {
-        if (name == candidate.name && (isTake || !candidate.takeOnly))
-            return &candidate;
     }
     return nullptr;
 }
@@ -111,6 +115,7 @@ CommandFaults FaultsFor(const State& state, const std::string& command) {
     faults.hugeOutputBytes = IntegerOr(state, prefix + "huge_output_bytes", 0);
     faults.nonUtf8 = IntegerOr(state, prefix + "non_utf8", 0) == 1;
     faults.hang = IntegerOr(state, prefix + "hang", 0) == 1;
+    faults.fail = IntegerOr(state, prefix + "fail", 0) == 1;
     return faults;
 }
 

@@ -6,17 +6,18 @@
 #include <string>
 
 // Injected faults, kept in the state as "<command>.<name>" keys: "take." for snapshot take,
-// "list." for list.
+// "list." for list, "delete." for snapshot delete.
 namespace VBoxManageStandin {
 
 struct CommandFaults {
     long long durationMs = 0;      // how long the command works (take: spread over the progress)
     std::optional<int> exitCode;   // replaces the command's own exit code
-    bool noProgress = false;       // take only: no progress text at all
+    bool noProgress = false;       // take and delete: no progress text at all
     std::string extraOutput;       // written to stdout after the normal output, verbatim
     long long hugeOutputBytes = 0; // filler bytes written to stdout after that
     bool nonUtf8 = false;          // a line of invalid UTF-8 written to stdout after that
     bool hang = false;             // begins its output, then never exits
+    bool fail = false;             // delete only: fails as VirtualBox does, the snapshot stays
 };
 
 // Empty text when the key and value may be stored (an empty value clears the key); otherwise

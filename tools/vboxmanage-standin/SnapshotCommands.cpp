@@ -210,58 +210,93 @@ int List(const std::vector<std::string>& args) {
     return 0;
 }
 
+void WriteUnknownSnapshot(const std::string& snapshot) {
+    WriteVBoxErrors({"Could not find a snapshot named '" + snapshot + "'",
+                     "Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "
+                     "MachineWrap, interface IMachine, callee nsISupports",
+                     "Context: \"FindSnapshot(Bstr(a->argv[2]).raw(), "
+                     "pSnapshot.asOutParam())\" at line 734 of file VBoxManageSnapshot.cpp"});
+}
+
+// A delete that VirtualBox refuses part-way, e.g. when merging the disk images fails.
+void WriteFailedDelete(const std::string& machineName, bool showProgress) {
+    ShowFailedProgress("VBOX_E_INVALID_OBJECT_STATE", showProgress);
+    WriteVBoxErrors({"Snapshot operation failed",
+                     "Hard disk '" + machineName + ".vdi' has more than one child hard disk (2)",
+                     "Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007), component "
+                     "MediumWrap, interface IMedium",
+                     "Context: \"RTEXITCODE handleSnapshot(HandlerArg *)\" at line 884 of file "
+                     "VBoxManageSnapshot.cpp"});
+}
+
 int Delete(const std::vector<std::string>& args) {
     if (args.size() != 4)
         return SyntaxError("Expecting snapshot name only");
-    enum class Outcome { Deleted, NoMachine, NoSnapshot } outcome{};
+    CommandFaults faults;
+    std::string machineUuid;
+    std::string machineName;
     std::string name;
     std::string uuid;
     {
         LockedState state;
-        State& data = state.Data();
-        Machine* machine = data.FindMachine(args[1]);
-        Snapshot* snapshot = machine ? data.FindSnapshot(machine->uuid, args[3]) : nullptr;
-        if (machine == nullptr) {
-            outcome = Outcome::NoMachine;
-        } else if (snapshot == nullptr) {
-            outcome = Outcome::NoSnapshot;
-        } else {
-            name = snapshot->name;
-            uuid = snapshot->uuid;
-            outcome = Outcome::Deleted;
+        faults = FaultsFor(state.Data(), "delete");
+        if (Machine* machine = state.Data().FindMachine(args[1])) {
+            machineUuid = machine->uuid;
+            machineName = machine->name;
+            if (const Snapshot* snapshot = state.Data().FindSnapshot(machine->uuid, args[3])) {
+                name = snapshot->name;
+                uuid = snapshot->uuid;
+            }
         }
-        if (outcome == Outcome::Deleted) {
+    }
+    if (machineUuid.empty()) {
+        WriteUnknownMachine(args[1]);
+        return FinishCommand(1, faults);
+    }
+    if (uuid.empty()) {
+        WriteUnknownSnapshot(args[3]);
+        return FinishCommand(1, faults);
+    }
+    // VirtualBox announces the delete on stdout before its progress on stderr.
+    WriteOut("Deleting snapshot '" + name + "' (" + uuid + ")\n");
+    if (faults.hang) {
+        if (!faults.noProgress)
+            WriteErr("0%...");
+        SleepForever();
+    }
+    if (faults.fail) {
+        WriteFailedDelete(machineName, !faults.noProgress);
+        return FinishCommand(1, faults);
+    }
+    ShowProgress(faults.durationMs, !faults.noProgress);
+
+    bool deleted = false;
+    {
+        LockedState state;
+        State& data = state.Data();
+        Machine* machine = data.FindMachineByUuid(machineUuid);
+        if (machine != nullptr && data.FindSnapshot(machineUuid, uuid) != nullptr) {
             // Snapshots only ever form a chain here (there is no restore), so the deleted one
             // has at most one child; it moves up to the deleted snapshot's parent, and so does
             // the current state when it was this snapshot.
-            const std::string parent = snapshot->parentUuid;
+            const std::string parent = data.FindSnapshot(machineUuid, uuid)->parentUuid;
             for (auto& other : data.snapshots) {
-                if (other.machineUuid == machine->uuid && other.parentUuid == uuid)
+                if (other.machineUuid == machineUuid && other.parentUuid == uuid)
                     other.parentUuid = parent;
             }
             if (machine->currentSnapshotUuid == uuid)
                 machine->currentSnapshotUuid = parent;
             std::erase_if(data.snapshots, [&](const auto& s) { return s.uuid == uuid; });
             state.Save();
+            deleted = true;
         }
     }
-    switch (outcome) {
-    case Outcome::NoMachine:
-        WriteUnknownMachine(args[1]);
-        return 1;
-    case Outcome::NoSnapshot:
-        WriteVBoxErrors({"Could not find a snapshot named '" + args[3] + "'",
-                         "Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "
-                         "MachineWrap, interface IMachine, callee nsISupports",
-                         "Context: \"FindSnapshot(Bstr(a->argv[2]).raw(), "
-                         "pSnapshot.asOutParam())\" at line 734 of file VBoxManageSnapshot.cpp"});
-        return 1;
-    case Outcome::Deleted:
-        break;
+    if (!deleted) {
+        // Deleted by another run while this one showed its progress.
+        WriteUnknownSnapshot(uuid);
+        return FinishCommand(1, faults);
     }
-    WriteOut("Deleting snapshot '" + name + "' (" + uuid + ")\n");
-    ShowProgress(0, true);
-    return 0;
+    return FinishCommand(0, faults);
 }
 
 } // namespace

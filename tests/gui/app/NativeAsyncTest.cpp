@@ -85,13 +85,19 @@ TEST(NativeAsync, SnapshotRunsTheSelectedMachineWithTheNumberAndCallsBackOnce) {
         EXPECT_TRUE(WaitFor("callbacks.ok.length > 0"));
         EXPECT_EQ(Callbacks("ok"), R"([[true,0,""]])");
 
-        // A failing run reaches the script as the worker's failure, not as a report.
+        // A failing run reaches the script as the worker's failure, not as a report; the exit
+        // code and VBoxManage's output follow the first line.
         standin.Set("take.exit_code", "1");
         Eval("view.tisCallNativeAsync(1, recorder('bad'), document.body, 4, 0);");
         EXPECT_TRUE(WaitFor("callbacks.bad.length > 0"));
-        EXPECT_EQ(
-            Callbacks("bad"),
-            R"([[false,56,"Child process did not exit correctly while taking a snapshot."]])");
+        const auto taken = standin.Snapshots("Build Box \"2\"");
+        EXPECT_EQ(taken.size(), 2u);
+        const std::string uuid = taken.size() == 2 ? taken[1].uuid : "";
+        EXPECT_EQ(Callbacks("bad"),
+                  R"([[false,56,"Child process did not exit correctly while taking a snapshot.)"
+                  R"(\n\nExit code : 1\nVBoxManage output :\n0%...10%...20%...30%...40%...50%...)"
+                  R"(60%...70%...80%...90%...100%\nSnapshot taken. UUID: )" +
+                      uuid + R"(\n"]])");
         CloseMainWindow();
     });
     EXPECT_TRUE(LoggedErrors().empty());

@@ -1,7 +1,9 @@
 // The workers and the runner against the VBoxManage stand-in, as the program runs them.
 
 #include "WorkerTestFixture.h"
+#include "app/ErrorAlert.h"
 #include "app/MachineOptions.h"
+#include "common/ErrorLog.h"
 #include "common/Standin.h"
 #include "common/TempFolder.h"
 
@@ -35,6 +37,13 @@ protected:
     static Values Failure(const std::string& text) {
         return {Value::Bool(false), Value::Int(56), Value::String(text)};
     }
+    static std::string UnknownMachineError(const std::string& vm) {
+        return "VBoxManage: error: Could not find a registered machine named '" + vm +
+               "'\nVBoxManage: error: Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), "
+               "component VirtualBoxWrap, interface IVirtualBox, callee nsISupports\nVBoxManage: "
+               "error: Context: \"FindMachine(Bstr(a->argv[0]).raw(), machine.asOutParam())\" at "
+               "line 572 of file VBoxManageSnapshot.cpp\n";
+    }
 
     TempFolder folder;
     Standin standin{folder.Path()};
@@ -58,7 +67,8 @@ TEST_F(WorkersStandinTest, SnapshotOutcomesAreJudgedByExitCodeAndProgressText) {
     standin.CreateVm("vm");
     const std::string noProgress =
         "Take snapshot command did not output the expected result.\n\nVBoxManage output :\n";
-    const std::string badExit = "Child process did not exit correctly while taking a snapshot.";
+    const std::string badExit =
+        "Child process did not exit correctly while taking a snapshot.\n\nExit code : ";
     struct Case {
         std::string key, value;
         std::function<bool(const Values&)> expected;
@@ -68,7 +78,13 @@ TEST_F(WorkersStandinTest, SnapshotOutcomesAreJudgedByExitCodeAndProgressText) {
         {"take.extra_output", "WARNING: something\r\n", [&](auto& v) { return v == success; }},
         {"take.huge_output_bytes", "204800", [&](auto& v) { return v == success; }},
         {"take.non_utf8", "1", [&](auto& v) { return v == success; }},
-        {"take.exit_code", "1", [&](auto& v) { return v == Failure(badExit); }},
+        // The exit code and all that VBoxManage printed follow the first line.
+        {"take.exit_code", "1",
+         [&](auto& v) {
+             return v.at(0) == Value::Bool(false) && v.at(1) == Value::Int(56) &&
+                    v.at(2).ToString().starts_with(badExit + "1\nVBoxManage output :\n" + Progress +
+                                                   "\nSnapshot taken. UUID: ");
+         }},
         // The whole output follows the text: here only the result line.
         {"take.no_progress", "1",
          [&](auto& v) { return v.at(2).ToString().starts_with(noProgress + "Snapshot taken."); }},
@@ -87,15 +103,67 @@ TEST_F(WorkersStandinTest, SnapshotOutcomesAreJudgedByExitCodeAndProgressText) {
             << c.key << "=" << c.value << ": " << arguments.at(0).ToString() << ", "
             << arguments.at(2).ToString().substr(0, 300);
     }
-    standin.Reset();
-    EXPECT_EQ(TakeOnce(Take("no such machine", 1)), Failure(badExit));
 }
 
-TEST_F(WorkersStandinTest, AMissingVBoxManageFailsWithCode2) {
+// VirtualBox's own reason reaches the user after the first line: the unknown machine, the
+// depth limit.
+TEST_F(WorkersStandinTest, ASnapshotVirtualBoxRefusesFailsWithItsReason) {
+    const std::string badExit =
+        "Child process did not exit correctly while taking a snapshot.\n\nExit code : 1\n"
+        "VBoxManage output :\n";
+    EXPECT_EQ(TakeOnce(Take("no such machine", 1)),
+              Failure(badExit + UnknownMachineError("no such machine")));
+
+    standin.CreateVm("Full");
+    standin.Fill("Full", 250, "old");
+    const std::string depthLimit =
+        badExit +
+        "0%...VBOX_E_INVALID_OBJECT_STATE\nVBoxManage: error: Failed to take snapshot\n"
+        "VBoxManage: error: Cannot take another snapshot for machine 'Full', because it exceeds "
+        "the maximum snapshot depth limit. Please delete some earlier snapshot which you no "
+        "longer need\nVBoxManage: error: Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007), "
+        "component SessionMachine, interface IMachine\nVBoxManage: error: Context: "
+        "\"RTEXITCODE handleSnapshot(HandlerArg *)\" at line 684 of file "
+        "VBoxManageSnapshot.cpp\n";
+    const Values arguments = TakeOnce(Take("Full", 251));
+    EXPECT_EQ(arguments, Failure(depthLimit));
+    EXPECT_EQ(standin.Snapshots("Full").size(), 250u);
+
+    // The script hands the callback's ID and text to tisErrorAlert: the error dialogue gets the
+    // whole text, and so does Error.log.
+    RemoveErrorLog();
+    const CaptureReports reports;
+    ErrorAlert(arguments.at(1), arguments.at(2));
+    ExpectReports(reports.Reports(), {{56, depthLimit}});
+    ExpectReports(LoggedErrors(), {{56, depthLimit}});
+}
+
+TEST_F(WorkersStandinTest, AMissingVBoxManageIsNamedWithTheSystemsReason) {
     TempFolder empty;
+    const std::string text = "Failed to create child process.\n\"CreateProcess\" did not "
+                             "succeed, last error code is : 2.\n\nProgram : " +
+                             empty.Path() +
+                             "/VBoxManage\nSystem message : No such file or directory";
     EXPECT_EQ(TakeOnce(Snapshot(Vm::SnapshotCommandLine(empty.Path(), "vm", "s", 1))),
-              Failure("Failed to create child process.\n\"CreateProcess\" did not succeed, last "
-                      "error code is : 2."));
+              Failure(text));
+
+    InstallRecordingDropDown();
+    callback = std::make_shared<RecordingCallback>();
+    RunWorker(&UpdateVmNamesWorker, VmNames(Vm::ListVmsCommandLine(empty.Path())));
+    EXPECT_EQ(OnlyCall().arguments, Failure(text));
+    EXPECT_TRUE(fills.empty());
+}
+
+TEST_F(WorkersStandinTest, AMachineListThatExitsNonZeroShowsTheCodeAndTheOutput) {
+    const std::string uuid = standin.CreateVm("Alpha");
+    standin.Set("list.exit_code", "1");
+    InstallRecordingDropDown();
+    RunWorker(&UpdateVmNamesWorker, VmNames(Vm::ListVmsCommandLine(folder.Path())));
+    EXPECT_EQ(OnlyCall().arguments,
+              Failure("Child process did not exit correctly while getting virtual machine "
+                      "names.\n\nExit code : 1\nVBoxManage output :\n\"Alpha\" {" +
+                      uuid + "}\n"));
+    EXPECT_TRUE(fills.empty());
 }
 
 // Names reach VBoxManage as one argument each, byte for byte, and come back from list vms.

@@ -27,7 +27,9 @@ TEST_F(WorkersStandinTimeoutTest, AHangingSnapshotTimesOutAndIsLeftRunning) {
     RunWorker(&TakeSnapshotWorker, std::move(params));
     EXPECT_EQ(OnlyCall().arguments,
               (Values{Value::Bool(false), Value::Int(56),
-                      Value::String("Error waiting for child process to finish.")}));
+                      Value::String("Error waiting for child process to finish.\n\nThe command "
+                                    "did not finish within 10 seconds and may still be "
+                                    "running.")}));
     EXPECT_EQ(ActiveWorkerCount.load(), 0);
 
     const auto log = standin.Log();

@@ -22,11 +22,12 @@ TEST_F(WorkersTest, SnapshotSuccessCallsBackOnceAndCountsOutAfterTheCallback) {
 
 TEST_F(WorkersTest, SnapshotFailuresCallBackWith56AndTheTextAfterCountingOut) {
     const std::string tooMuch = std::to_string(2 * 1024 * 1024);
+    const std::string badExit =
+        "Child process did not exit correctly while taking a snapshot.\n\nExit code : ";
     const std::pair<std::string, std::string> cases[] = {
-        {ChildToolCommand({"exit", "1"}),
-         "Child process did not exit correctly while taking a snapshot."},
+        {ChildToolCommand({"exit", "1"}), badExit + "1\nVBoxManage output :\n"},
         {ChildToolCommand({"stderr-then-stdout", Progress + "\n", "", "3"}),
-         "Child process did not exit correctly while taking a snapshot."},
+         badExit + "3\nVBoxManage output :\n" + Progress + "\n"},
         {ChildToolCommand({"stderr-then-stdout", "0%...\r\n", "VBoxManage: error: x\r\n"}),
          "Take snapshot command did not output the expected result.\n\nVBoxManage output "
          ":\n0%...\r\nVBoxManage: error: x\r\n"},
@@ -34,7 +35,8 @@ TEST_F(WorkersTest, SnapshotFailuresCallBackWith56AndTheTextAfterCountingOut) {
          "The stdout pipe of the child process was too long to read from."},
         {Vm::CommandLine::QuoteArgument("/nonexistent-tarnwick/VBoxManage") + " snapshot",
          "Failed to create child process.\n\"CreateProcess\" did not succeed, last error code is "
-         ": 2."},
+         ": 2.\n\nProgram : /nonexistent-tarnwick/VBoxManage\nSystem message : No such file or "
+         "directory"},
     };
     for (const auto& [commandLine, text] : cases) {
         callback = std::make_shared<RecordingCallback>();
@@ -88,8 +90,9 @@ TEST_F(WorkersTest, ADropDownThatCannotBeFilledLeaves57AndStillPassesTheIndex) {
 TEST_F(WorkersTest, MachineListFailuresCallBackWithThreeArgumentsAndLeaveTheDropDown) {
     const std::string list = ChildToolCommand({"stderr-then-stdout", "", "\"A\" {1}\n"});
     const std::tuple<std::string, bool, std::string> cases[] = {
-        {ChildToolCommand({"exit", "1"}), true,
-         "Child process did not exit correctly while getting virtual machine names."},
+        {ChildToolCommand({"stderr-then-stdout", "VBoxManage: error: x\n", "", "1"}), true,
+         "Child process did not exit correctly while getting virtual machine names.\n\nExit code "
+         ": 1\nVBoxManage output :\nVBoxManage: error: x\n"},
         {list, false, "Could not retrieve Sciter frame handle."},
     };
     for (const auto& [commandLine, windowExists, text] : cases) {

@@ -84,6 +84,9 @@ public:
         return ::poll(&ready, 1, 30000) == 1 && ::read(output.Read(), &byte, 1) == 1 && byte == 's';
     }
 
+    // False once the program has ended by itself (a save failed).
+    bool Running() const { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+
     // The wait status.
     int KillAndReap() {
         ::kill(pid, SIGKILL);
@@ -161,6 +164,23 @@ TEST(SettingsCrashSafety, KilledSaverLeavesTheOldOrTheNewFile) {
     // A save of a large file spends most of its time writing and syncing the temporary file, so
     // over a hundred random kills some land there; none at all would mean the test missed.
     EXPECT_GT(killedMidSave, 0);
+    EXPECT_TRUE(LoggedErrors().empty());
+}
+
+TEST(SettingsCrashSafety, TwoSavingProcessesKeepEachOthersTemporaryFiles) {
+    // Every save first removes temporary files whose writer is gone. The other process's file
+    // exists through most of its saves; taking it away would make its rename, and so its save,
+    // fail, which ends the save loop.
+    OwnDataFolder dataFolder;
+    AppConfig::AppConfig first;
+    ApplySaveLoopRecord(first, false);
+    SaveLoopChild child;
+    ASSERT_TRUE(child.WaitUntilSaving());
+    for (int save = 0; save < 100 && child.Running(); ++save)
+        ASSERT_TRUE(AppConfig::WriteAppConfig(&first, false));
+    EXPECT_TRUE(child.Running()) << "a save of the other process failed";
+    const int status = child.KillAndReap();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     EXPECT_TRUE(LoggedErrors().empty());
 }
 

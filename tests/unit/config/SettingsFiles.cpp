@@ -2,8 +2,11 @@
 
 #include "common/ErrorLog.h"
 #include "common/TempFolder.h"
+#include "config/SettingsReader.h"
+#include "config/SettingsWriter.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace Tarnwick::Testing {
 
@@ -58,6 +61,39 @@ std::string DefaultSettingsText(const std::string& vboxPath) {
     });
 }
 
+const std::string AppVersionEntry =
+    R"(<version type="app" major="1" minor="0" revision="0" build="15" full="1.0.0.15"/>)";
+const std::string ConfigVersionEntry =
+    R"(<version type="config" major="1" minor="0" revision="0" build="0" full="1.0.0.0"/>)";
+
+std::string Entry(const std::string& key, const std::string& content) {
+    return "<setting name=\"" + key + "\" firstinversion=\"1\">" + content + "</setting>";
+}
+
+std::string Entries(const std::map<std::string, std::string>& replaced) {
+    const std::pair<std::string, std::string> defaults[] = {
+        {"is_save_on_exit", Entry("is_save_on_exit", "0")},
+        {"is_first_snap_immediate", Entry("is_first_snap_immediate", "0")},
+        {"num_snaps", Entry("num_snaps", "10")},
+        {"snaps_interval", Entry("snaps_interval", "300")},
+        {"snaps_timeout", Entry("snaps_timeout", "60")},
+        {"vbox_path", Entry("vbox_path", "<![CDATA[/opt/vbox]]>")},
+        {"vm_name", Entry("vm_name", "<![CDATA[]]>")},
+        {"snaps_prefix", Entry("snaps_prefix", "<![CDATA[Snapshot_]]>")},
+    };
+    std::string text;
+    for (const auto& [key, entry] : defaults) {
+        const auto found = replaced.find(key);
+        text += (found == replaced.end() ? entry : found->second) + "\n";
+    }
+    return text;
+}
+
+std::string Document(const std::string& settings, const std::string& versions) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<tarnwick>\n<versions>" + versions +
+           "</versions>\n<settings>\n" + settings + "</settings>\n</tarnwick>\n";
+}
+
 SettingsValues SettingsValues::Of(const AppConfig::AppConfig& config) {
     return {config.GetIsSaveOnExit(),  config.GetIsFirstSnapImmediate(), config.GetNumSnaps(),
             config.GetSnapsInterval(), config.GetSnapsTimeout(),         config.GetVboxPath(),
@@ -81,6 +117,64 @@ std::ostream& operator<<(std::ostream& out, const SettingsValues& v) {
     return out << "{" << v.isSaveOnExit << ", " << v.isFirstSnapImmediate << ", " << v.numSnaps
                << ", " << v.snapsInterval << ", " << v.snapsTimeout << ", \"" << v.vboxPath
                << "\", \"" << v.vmName << "\", \"" << v.snapsPrefix << "\"}";
+}
+
+RecordValues RecordValues::Of(const AppConfig::AppConfig& config) {
+    const auto text = [](const Version& version) {
+        return std::to_string(version.GetMajor()) + "." + std::to_string(version.GetMinor()) + "." +
+               std::to_string(version.GetRevision()) + "." + std::to_string(version.GetBuild()) +
+               (version.IsSet() ? "" : " (unset)");
+    };
+    return {SettingsValues::Of(config), text(config.GetAppVersion()),
+            text(config.GetConfigVersion())};
+}
+
+std::ostream& operator<<(std::ostream& out, const RecordValues& v) {
+    return out << v.settings << ", app " << v.appVersion << ", config " << v.configVersion;
+}
+
+namespace {
+
+void CopyRecord(const AppConfig::AppConfig& from, AppConfig::AppConfig& to) {
+    for (auto [source, target] : {std::pair{&from.GetAppVersion(), &to.AppVersion()},
+                                  std::pair{&from.GetConfigVersion(), &to.ConfigVersion()}}) {
+        if (source->IsSet())
+            target->SetVersion(source->GetMajor(), source->GetMinor(), source->GetRevision(),
+                               source->GetBuild());
+    }
+    to.SetIsSaveOnExit(from.GetIsSaveOnExit());
+    to.SetIsFirstSnapImmediate(from.GetIsFirstSnapImmediate());
+    to.SetNumSnaps(from.GetNumSnaps());
+    to.SetSnapsInterval(from.GetSnapsInterval());
+    to.SetSnapsTimeout(from.GetSnapsTimeout());
+    to.SetVboxPath(from.GetVboxPath());
+    to.SetVmName(from.GetVmName());
+    to.SetSnapsPrefix(from.GetSnapsPrefix());
+}
+
+} // namespace
+
+void ExpectSavesKeepTheRecord(const AppConfig::AppConfig& read) {
+    const std::string original = ReadSettingsFile();
+    for (const bool onExit : {false, true}) {
+        SCOPED_TRACE(onExit ? "save on exit, save-on-exit off" : "explicit save");
+        WriteSettingsFile(original);
+        AppConfig::AppConfig saved;
+        CopyRecord(read, saved);
+        if (onExit)
+            saved.SetIsSaveOnExit(false);
+        ASSERT_TRUE(AppConfig::WriteAppConfig(&saved, onExit));
+        const std::unique_ptr<AppConfig::AppConfig> back = AppConfig::ReadAppConfig();
+        ASSERT_NE(back, nullptr) << ReadSettingsFile();
+        EXPECT_EQ(RecordValues::Of(*back), RecordValues::Of(saved)) << ReadSettingsFile();
+        // Printing what was printed gives the same bytes (a replaced entry moves to the end of
+        // "settings" on every save, so the first save may move it).
+        ASSERT_TRUE(AppConfig::WriteAppConfig(&saved, onExit));
+        const std::string twice = ReadSettingsFile();
+        ASSERT_TRUE(AppConfig::WriteAppConfig(&saved, onExit));
+        EXPECT_EQ(ReadSettingsFile(), twice);
+    }
+    WriteSettingsFile(original);
 }
 
 } // namespace Tarnwick::Testing

@@ -4,6 +4,7 @@
 #include "config/AppConfig.h"
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +31,17 @@ std::string CrLfLines(const std::vector<std::string>& lines);
 // `vboxPath`. The settings file format, byte for byte.
 std::string DefaultSettingsText(const std::string& vboxPath);
 
+// Building blocks of hand-written settings files.
+extern const std::string AppVersionEntry;    // 1.0.0.15
+extern const std::string ConfigVersionEntry; // 1.0.0.0
+std::string Entry(const std::string& key, const std::string& content);
+// The eight entries with the default values ("vbox_path" /opt/vbox), in key order, one a line;
+// `replaced` swaps in whole entries (an empty replacement drops the key).
+std::string Entries(const std::map<std::string, std::string>& replaced = {});
+// A whole document with LF line ends around `settings` (the content of "settings").
+std::string Document(const std::string& settings,
+                     const std::string& versions = AppVersionEntry + ConfigVersionEntry);
+
 // The eight settings of a record, comparable and printable.
 struct SettingsValues {
     bool isSaveOnExit = false;
@@ -47,5 +59,22 @@ struct SettingsValues {
     bool operator==(const SettingsValues&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const SettingsValues& values);
+
+// The settings and both versions of a record.
+struct RecordValues {
+    SettingsValues settings;
+    std::string appVersion;
+    std::string configVersion;
+
+    static RecordValues Of(const AppConfig::AppConfig& config);
+    bool operator==(const RecordValues&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const RecordValues& values);
+
+// Saves `read`, the record read from the settings file now on disk, in both ways a save
+// happens, each over that file: explicitly, and on exit with save-on-exit off (which replaces
+// only that setting). Expects each save to succeed, the record read back to equal the one
+// saved, and saving it again and again to give the same bytes. The file is restored afterwards.
+void ExpectSavesKeepTheRecord(const AppConfig::AppConfig& read);
 
 } // namespace Tarnwick::Testing

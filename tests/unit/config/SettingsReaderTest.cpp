@@ -3,7 +3,7 @@
 #include "SettingsFiles.h"
 #include "common/ErrorLog.h"
 #include "common/TempFolder.h"
-#include "config/SettingsText.h"
+#include "config/SettingsDocument.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -13,42 +13,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Testing;
 
 namespace {
-
-const std::string AppVersionEntry =
-    R"(<version type="app" major="1" minor="0" revision="0" build="15" full="1.0.0.15"/>)";
-const std::string ConfigVersionEntry =
-    R"(<version type="config" major="1" minor="0" revision="0" build="0" full="1.0.0.0"/>)";
-
-std::string Entry(const std::string& key, const std::string& content) {
-    return "<setting name=\"" + key + "\" firstinversion=\"1\">" + content + "</setting>";
-}
-
-// The eight entries with the default values, in key order; `replaced` swaps in whole entries
-// (an empty replacement drops the key).
-std::string Entries(const std::map<std::string, std::string>& replaced = {}) {
-    const std::pair<std::string, std::string> defaults[] = {
-        {"is_save_on_exit", Entry("is_save_on_exit", "0")},
-        {"is_first_snap_immediate", Entry("is_first_snap_immediate", "0")},
-        {"num_snaps", Entry("num_snaps", "10")},
-        {"snaps_interval", Entry("snaps_interval", "300")},
-        {"snaps_timeout", Entry("snaps_timeout", "60")},
-        {"vbox_path", Entry("vbox_path", "<![CDATA[/opt/vbox]]>")},
-        {"vm_name", Entry("vm_name", "<![CDATA[]]>")},
-        {"snaps_prefix", Entry("snaps_prefix", "<![CDATA[Snapshot_]]>")},
-    };
-    std::string text;
-    for (const auto& [key, entry] : defaults) {
-        const auto found = replaced.find(key);
-        text += (found == replaced.end() ? entry : found->second) + "\n";
-    }
-    return text;
-}
-
-std::string Document(const std::string& settings,
-                     const std::string& versions = AppVersionEntry + ConfigVersionEntry) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<tarnwick>\n<versions>" + versions +
-           "</versions>\n<settings>\n" + settings + "</settings>\n</tarnwick>\n";
-}
 
 SettingsValues Defaults() {
     SettingsValues values;
@@ -172,6 +136,8 @@ TEST_F(SettingsReader, AcceptedFiles) {
         const std::unique_ptr<AppConfig::AppConfig> config = AppConfig::ReadAppConfig();
         ASSERT_NE(config, nullptr);
         EXPECT_EQ(SettingsValues::Of(*config), c.expected);
+        // Whatever the reader takes, a save keeps.
+        ExpectSavesKeepTheRecord(*config);
         EXPECT_TRUE(reports.Reports().empty());
     }
 }
@@ -330,11 +296,9 @@ TEST_F(SettingsReader, ReportsReachTheErrorLog) {
 }
 
 TEST_F(SettingsReader, LookupsCheckTheirArguments) {
-    std::string text = "<settings><a name=\"k\">5</a><empty name=\"e\"/></settings>";
-    std::vector<char> buffer = AppConfig::MakeParseBuffer(text);
-    AppConfig::XmlDocument document;
-    AppConfig::ParseSettingsBuffer<0>(document, buffer);
-    const AppConfig::XmlNode* settings = document.first_node();
+    AppConfig::SettingsDocument parsed(
+        "<settings><a name=\"k\">5</a><empty name=\"e\"/></settings>");
+    const AppConfig::XmlNode* settings = parsed.Document().first_node();
     const AppConfig::XmlNode* empty = settings->first_node("empty");
 
     CaptureReports reports;

@@ -92,6 +92,86 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"list.huge_output_bytes", std::to_string(HugeBytes), 0, false,
                                 Filler(HugeBytes)}));
 
+class DeleteFaultTest : public StandinTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(DeleteFaultTest, ChangesOnlyWhatTheKeySays) {
+    const FaultCase& fault = GetParam();
+    standin.CreateVm("Alpha");
+    ASSERT_EQ(standin.Run({"snapshot", "Alpha", "take", "s"}).exitCode, 0);
+    const std::string uuid = standin.Snapshots("Alpha").at(0).uuid;
+    standin.Set(fault.key, fault.value);
+
+    const auto result = standin.Run({"snapshot", "Alpha", "delete", uuid});
+    EXPECT_EQ(result.exitCode, fault.exitCode);
+    EXPECT_EQ(result.err, fault.progress ? ProgressText + "\n" : "");
+    EXPECT_TRUE(result.out == "Deleting snapshot 's' (" + uuid + ")\n" + fault.outTail)
+        << "stdout of " << result.out.size() << " bytes";
+    // The snapshot is deleted all the same.
+    EXPECT_TRUE(standin.Snapshots("Alpha").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DeleteFaultTest,
+    ::testing::Values(FaultCase{"delete.exit_code", "5", 5, true, ""},
+                      FaultCase{"delete.no_progress", "1", 0, false, ""},
+                      FaultCase{"delete.fail", "0", 0, true, ""},
+                      FaultCase{"delete.extra_output", "more\r\n", 0, true, "more\r\n"},
+                      FaultCase{"delete.non_utf8", "1", 0, true, InvalidUtf8Line}));
+
+TEST_F(StandinTest, AFailingDeleteFailsAsVirtualBoxDoesAndKeepsTheSnapshot) {
+    standin.CreateVm("Alpha");
+    ASSERT_EQ(standin.Run({"snapshot", "Alpha", "take", "s"}).exitCode, 0);
+    const std::string uuid = standin.Snapshots("Alpha").at(0).uuid;
+    standin.Set("delete.fail", "1");
+    const std::string errors =
+        "VBoxManage: error: Snapshot operation failed\n"
+        "VBoxManage: error: Hard disk 'Alpha.vdi' has more than one child hard disk (2)\n"
+        "VBoxManage: error: Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007), component "
+        "MediumWrap, interface IMedium\n"
+        "VBoxManage: error: Context: \"RTEXITCODE handleSnapshot(HandlerArg *)\" at line 884 of "
+        "file VBoxManageSnapshot.cpp\n";
+    for (const bool progress : {true, false}) {
+        standin.Set("delete.no_progress", progress ? "" : "1");
+        const auto result = standin.Run({"snapshot", "Alpha", "delete", uuid});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "Deleting snapshot 's' (" + uuid + ")\n");
+        EXPECT_EQ(result.err, (progress ? "0%...VBOX_E_INVALID_OBJECT_STATE\n" : "") + errors);
+        EXPECT_EQ(standin.Snapshots("Alpha").size(), 1u);
+    }
+}
+
+TEST_F(StandinTest, ADeleteShowsItsProgressOverTheDurationAndDeletesAtTheEnd) {
+    standin.CreateVm("Alpha");
+    ASSERT_EQ(standin.Run({"snapshot", "Alpha", "take", "s"}).exitCode, 0);
+    const std::string uuid = standin.Snapshots("Alpha").at(0).uuid;
+    standin.Set("delete.duration_ms", "2000");
+    BackgroundRun remove(standin, {"snapshot", "Alpha", "delete", uuid});
+    ASSERT_TRUE(WaitUntil([&] { return !remove.Err().empty(); }));
+    EXPECT_EQ(remove.Out(), "Deleting snapshot 's' (" + uuid + ")\n");
+    EXPECT_THAT(remove.Err(), ::testing::Not(::testing::HasSubstr("100%")));
+    EXPECT_EQ(standin.Snapshots("Alpha").size(), 1u);
+
+    ASSERT_TRUE(WaitUntil([&] { return !remove.Running(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(remove.Kill(), 0);
+    EXPECT_EQ(remove.Err(), ProgressText + "\n");
+    EXPECT_TRUE(standin.Snapshots("Alpha").empty());
+    const auto log = standin.Log();
+    EXPECT_GE(*log.back().endMs - log.back().startMs, 2000);
+}
+
+TEST_F(StandinTest, AHangingDeleteAnnouncesItselfAndKeepsTheSnapshot) {
+    standin.CreateVm("Alpha");
+    ASSERT_EQ(standin.Run({"snapshot", "Alpha", "take", "s"}).exitCode, 0);
+    const std::string uuid = standin.Snapshots("Alpha").at(0).uuid;
+    standin.Set("delete.hang", "1");
+    BackgroundRun remove(standin, {"snapshot", "Alpha", "delete", uuid});
+    ASSERT_TRUE(WaitUntil([&] { return remove.Err() == "0%..."; })) << remove.Err();
+    EXPECT_EQ(remove.Out(), "Deleting snapshot 's' (" + uuid + ")\n");
+    EXPECT_FALSE(WaitUntil([&] { return !remove.Running(); }, std::chrono::milliseconds(300)));
+    EXPECT_EQ(remove.Kill(), -SIGKILL);
+    EXPECT_EQ(standin.Snapshots("Alpha").size(), 1u);
+}
+
 TEST_F(StandinTest, FaultsOfOneCommandLeaveTheOtherAlone) {
     const auto uuid = standin.CreateVm("Alpha");
     standin.Set("take.exit_code", "9");
@@ -109,6 +189,12 @@ TEST_F(StandinTest, FaultsOfOneCommandLeaveTheOtherAlone) {
     const auto take = standin.Run({"snapshot", "Alpha", "take", "s"});
     EXPECT_EQ(take.exitCode, 0);
     EXPECT_EQ(take.out.size(), std::string("Snapshot taken. UUID: \n").size() + 36);
+
+    standin.Set("delete.exit_code", "9");
+    standin.Set("delete.no_progress", "1");
+    const auto second = standin.Run({"snapshot", "Alpha", "take", "t"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.err, ProgressText + "\n");
 }
 
 TEST_F(StandinTest, ExtraOutputFollowsAFailureToo) {

@@ -66,6 +66,9 @@ TEST_F(ErrorIdsTest, EveryOperationLogsUnderItsIdAndName) {
         {Operation::CallNativeFunction, 53, "Tarnwick::NativeAsync::CallFunction"},
         {Operation::GetTakeSnapshotParams, 54, "Tarnwick::VmControl::GetTakeSnapshotParams"},
         {Operation::GetUpdateVmNamesParams, 55, "Tarnwick::VmControl::GetUpdateVmNamesParams"},
+        {Operation::ReadSnapshotTree, 59, "Tarnwick::Vm::ReadSnapshotTree"},
+        {Operation::TakeSnapshot, 60, "Tarnwick::Vm::TakeSnapshot"},
+        {Operation::DeleteSnapshot, 61, "Tarnwick::Vm::DeleteSnapshot"},
     };
     for (const auto& entry : table)
         Guarded(entry.operation, false, []() -> bool { throw std::string("detail"); });

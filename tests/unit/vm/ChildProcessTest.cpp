@@ -1,6 +1,7 @@
 #include "common/CaptureStdout.h"
 #include "common/ChildTool.h"
 #include "common/ErrorLog.h"
+#include "common/TempFolder.h"
 
 #include <climits>
 #include <csignal>
@@ -100,15 +101,31 @@ TEST(ChildProcessTest, OutputBeyondTheLimitIsRefusedWithoutWaitingForTheTimeOut)
     }
 }
 
-TEST(ChildProcessTest, MissingProgramFailsWithTheCreationTextAndCode2) {
-    const std::string expected =
-        "Failed to create child process.\n\"CreateProcess\" did not succeed, last error code is "
-        ": 2.";
-    for (const std::string& program :
-         {std::string("/nonexistent-tarnwick/VBoxManage"), ChildToolPath + "-missing"}) {
-        EXPECT_EQ(RunAsWorker(CommandLine::QuoteArgument(program) + " list vms").raised, expected);
-    }
-    EXPECT_EQ(RunAsWorker("").raised, expected);
+// The first line keeps the system's code; the detail names the program and the system's words.
+TEST(ChildProcessTest, AProgramThatCannotBeStartedIsNamedWithTheSystemsReason) {
+    TempFolder folder;
+    const std::string notExecutable = folder / "VBoxManage";
+    WriteFileBytes(notExecutable, "#!/bin/sh\n");
+    const auto text = [](int code, const std::string& program, const char* reason) {
+        return "Failed to create child process.\n\"CreateProcess\" did not succeed, last error "
+               "code is : " +
+               std::to_string(code) + ".\n\nProgram : " + program + "\nSystem message : " + reason;
+    };
+    const std::string awkward = "/nonexistent tarnwick/say \"hi\"\\/VBoxManage";
+    const std::pair<std::string, std::string> cases[] = {
+        {CommandLine::QuoteArgument("/nonexistent-tarnwick/VBoxManage") + " list vms",
+         text(2, "/nonexistent-tarnwick/VBoxManage", "No such file or directory")},
+        {CommandLine::QuoteArgument(ChildToolPath + "-missing"),
+         text(2, ChildToolPath + "-missing", "No such file or directory")},
+        {CommandLine::QuoteArgument(awkward) + " list vms",
+         text(2, awkward, "No such file or directory")},
+        {CommandLine::QuoteArgument(notExecutable) + " list vms",
+         text(13, notExecutable, "Permission denied")},
+        {CommandLine::QuoteArgument(folder.Path()), text(13, folder.Path(), "Permission denied")},
+        {"", text(2, "", "No such file or directory")},
+    };
+    for (const auto& [commandLine, expected] : cases)
+        EXPECT_EQ(RunAsWorker(commandLine).raised, expected) << commandLine;
 }
 
 TEST(ChildProcessTest, OnTheUiThreadEachLevelReportsInnermostFirst) {
@@ -122,7 +139,8 @@ TEST(ChildProcessTest, OnTheUiThreadEachLevelReportsInnermostFirst) {
     EXPECT_EQ(reports.Reports()[0].message,
               "Exception in <<Tarnwick::ChildProcess::ChildProcess::CreateChildProc>>.\n\nFailed "
               "to create child process.\n\"CreateProcess\" did not succeed, last error code is : "
-              "2.");
+              "2.\n\nProgram : /nonexistent-tarnwick/x\nSystem message : No such file or "
+              "directory");
     EXPECT_EQ(reports.Reports()[1].id, 45);
     EXPECT_EQ(reports.Reports()[1].message,
               "Exception in <<Tarnwick::ChildProcess::ChildProcess::ExecuteProc>>.\n\nCould not "

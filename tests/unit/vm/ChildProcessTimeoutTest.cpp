@@ -33,8 +33,10 @@ TEST(ChildProcessTimeoutTest, ATimedOutChildFailsTheRunAndKeepsRunning) {
     pid_t pid = 0;
     {
         Runner child(ChildToolCommand({"hang"}), 1);
+        // The time-out given (1 s) is raised to the shortest, and the text says which.
         EXPECT_EQ(TextRaisedOffUiThread([&] { child.ExecuteProc(); }),
-                  "Error waiting for child process to finish.");
+                  "Error waiting for child process to finish.\n\nThe command did not finish "
+                  "within 10 seconds and may still be running.");
         EXPECT_EQ(TextRaisedOffUiThread([&] { child.GetProcExitCode(); }),
                   "Cannot get child exit code because child process has not been created.");
         pid = static_cast<pid_t>(child.ChildProcessId());
@@ -55,9 +57,10 @@ TEST(ChildProcessTimeoutTest, AChildLeftRunningCanStillWriteItsOutputAndFinish) 
     TempFolder folder;
     const std::string marker = folder / "finished";
     {
-        Runner child(ChildToolCommand({"write-later", "10500", "200000", marker}), 10);
+        Runner child(ChildToolCommand({"write-later", "11500", "200000", marker}), 11);
         EXPECT_EQ(TextRaisedOffUiThread([&] { child.ExecuteProc(); }),
-                  "Error waiting for child process to finish.");
+                  "Error waiting for child process to finish.\n\nThe command did not finish "
+                  "within 11 seconds and may still be running.");
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!FileExists(marker) && std::chrono::steady_clock::now() < deadline)

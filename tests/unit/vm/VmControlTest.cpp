@@ -38,6 +38,22 @@ TEST(VmControlTest, SnapshotCommandLineQuotesEveryPartByTheWindowsRules) {
         EXPECT_EQ(SnapshotCommandLine(c.folder, c.vm, c.prefix, c.number), c.expected) << c.folder;
 }
 
+TEST(VmControlTest, SnapshotListAndDeleteCommandLinesQuoteLikeTheTake) {
+    const std::string uuid = "6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
+    const std::pair<std::string, std::string> cases[] = {
+        {SnapshotListCommandLine("/usr/bin", "Build Box"),
+         R"("/usr/bin/VBoxManage" snapshot "Build Box" list --machinereadable)"},
+        {SnapshotListCommandLine("/usr/bin/", R"(say "hi"\)"),
+         R"("/usr/bin/VBoxManage" snapshot "say \"hi\"\\" list --machinereadable)"},
+        {SnapshotDeleteCommandLine("/usr/bin\\", "Build Box", uuid),
+         R"("/usr/bin/VBoxManage" snapshot "Build Box" delete ")" + uuid + "\""},
+        {SnapshotDeleteCommandLine("/tmp/a\"b", "x", uuid),
+         R"("/tmp/a\"b/VBoxManage" snapshot "x" delete ")" + uuid + "\""},
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(line, expected);
+}
+
 TEST(VmControlTest, ListVmsCommandLine) {
     EXPECT_EQ(ListVmsCommandLine("/usr/bin"), R"("/usr/bin/VBoxManage" list vms)");
     EXPECT_EQ(ListVmsCommandLine("/usr/bin/"), R"("/usr/bin/VBoxManage" list vms)");
@@ -49,14 +65,23 @@ TEST(VmControlTest, SnapshotRunSucceedsOnlyWithExitCode0AndTheProgressTextFirst)
     ASSERT_EQ(Progress.size(), 63u);
     const std::string noProgress =
         "Take snapshot command did not output the expected result.\n\nVBoxManage output :\n";
-    const std::string exitText = "Child process did not exit correctly while taking a snapshot.";
+    const std::string exitText =
+        "Child process did not exit correctly while taking a snapshot.\n\nExit code : ";
+    const std::string depthLimit =
+        "0%...VBOX_E_INVALID_OBJECT_STATE\nVBoxManage: error: Failed to take snapshot\n"
+        "VBoxManage: error: Cannot take another snapshot for machine 'vm', because it exceeds "
+        "the maximum snapshot depth limit. Please delete some earlier snapshot which you no "
+        "longer need\n";
     const std::string shortProgress = Progress.substr(0, 62);
     const std::tuple<std::int32_t, std::string, std::optional<std::string>> cases[] = {
         {0, Progress, std::nullopt},
         {0, Progress + "\nSnapshot taken. UUID: 6f1c\n", std::nullopt},
         {0, Progress + "\r\nwarning\r\n", std::nullopt},
-        {1, Progress + "\n", exitText},
-        {-1, "", exitText},
+        // A non-zero exit code fails even after the progress text, and shows why.
+        {1, Progress + "\n", exitText + "1\nVBoxManage output :\n" + Progress + "\n"},
+        {1, depthLimit, exitText + "1\nVBoxManage output :\n" + depthLimit},
+        {137, "", exitText + "137\nVBoxManage output :\n"},
+        {-1, "", exitText + "-1\nVBoxManage output :\n"},
         {0, "", noProgress},
         {0, shortProgress, noProgress + shortProgress},
         {0, " " + Progress, noProgress + " " + Progress},
@@ -81,6 +106,92 @@ TEST(VmControlTest, MachineNamesLieBetweenTheFirstAndLastQuoteOfEachLine) {
     };
     for (const auto& [output, expected] : cases)
         EXPECT_EQ(ParseVmNames(output), expected) << output;
+}
+
+// The take's last line names the new snapshot; the progress text (on stderr) and the line
+// (on stdout) share one pipe, and Windows ends lines with CR LF.
+TEST(VmControlTest, TheNewSnapshotsUuidIsReadFromTheTakesOutput) {
+    const std::string uuid = "6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
+    const std::string line = "Snapshot taken. UUID: " + uuid;
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {Progress + "\n" + line + "\n", uuid},
+        {Progress + "\r\n" + line + "\r\n", uuid},
+        {Progress + "\n" + line, uuid},
+        // stdout may be flushed before the progress ends up in the pipe.
+        {line + "\n" + Progress + "\n", uuid},
+        {Progress + "\nWARNING: The snapshot folder is almost full\n" + line + "\n", uuid},
+        {Progress + "\n" + line + "\nextra\n", uuid},
+        {Progress + "\nSnapshot taken. UUID: 6F1C2A3B-0D4E-4F5A-8B6C-7D8E9F0A1B2C\n",
+         "6F1C2A3B-0D4E-4F5A-8B6C-7D8E9F0A1B2C"},
+        // A line that only looks like it does not count; the real one after it does.
+        {"note: Snapshot taken. UUID: " + uuid + "\n", std::nullopt},
+        {"Snapshot taken. UUID: 6f1c\n" + line + "\n", uuid},
+        {"", std::nullopt},
+        {Progress + "\n", std::nullopt},
+        {Progress + "\nSnapshot taken. UUID: \n", std::nullopt},
+        {Progress + "\nSnapshot taken. UUID: {" + uuid + "}\n", std::nullopt},
+        {Progress + "\n" + line + "0\n", std::nullopt},
+        {Progress + "\n" + line.substr(0, line.size() - 1) + "\n", std::nullopt},
+        {Progress + "\nSnapshot taken. UUID:  " + uuid + "\n", std::nullopt},
+    };
+    for (const auto& [output, expected] : cases)
+        EXPECT_EQ(ParseTakenSnapshotUuid(output), expected) << output;
+}
+
+// VBoxManage announces a delete on stdout and shows its progress on stderr; through the one
+// pipe either may come first.
+TEST(VmControlTest, ADeleteSucceedsOnlyWithExitCode0AndTheProgressTextAfterTheAnnouncement) {
+    const std::string uuid = "6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
+    const std::string other = "0f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
+    const auto announce = [](const std::string& name, const std::string& id) {
+        return "Deleting snapshot '" + name + "' (" + id + ")";
+    };
+    const std::string noProgress =
+        "Delete snapshot command did not output the expected result.\n\nVBoxManage output :\n";
+    const std::string exitText =
+        "Child process did not exit correctly while deleting a snapshot.\n\nExit code : ";
+    const std::string failedMerge =
+        announce("s3", uuid) + "\n0%...VBOX_E_INVALID_OBJECT_STATE\nVBoxManage: error: Snapshot "
+                               "operation failed\n";
+    const std::string unknown =
+        "VBoxManage: error: Could not find a snapshot named '" + uuid + "'\n";
+    const std::tuple<std::int32_t, std::string, std::optional<std::string>> cases[] = {
+        {0, announce("s3", uuid) + "\n" + Progress + "\n", std::nullopt},
+        {0, announce("s3", uuid) + "\r\n" + Progress + "\r\n", std::nullopt},
+        {0, Progress + "\n" + announce("s3", uuid) + "\n", std::nullopt},
+        {0, Progress, std::nullopt},
+        // Names are printed raw: line breaks and parentheses in them change nothing.
+        {0, announce("a (" + uuid + ")\nb", uuid) + "\n" + Progress + "\n", std::nullopt},
+        {1, failedMerge, exitText + "1\nVBoxManage output :\n" + failedMerge},
+        {1, unknown, exitText + "1\nVBoxManage output :\n" + unknown},
+        {1, announce("s3", uuid) + "\n" + Progress + "\n",
+         exitText + "1\nVBoxManage output :\n" + announce("s3", uuid) + "\n" + Progress + "\n"},
+        {0, "", noProgress},
+        {0, announce("s3", uuid) + "\n", noProgress + announce("s3", uuid) + "\n"},
+        // The announcement of another snapshot, or text between it and the progress.
+        {0, announce("s3", other) + "\n" + Progress + "\n",
+         noProgress + announce("s3", other) + "\n" + Progress + "\n"},
+        {0, announce("s3", uuid) + "\nnote\n" + Progress + "\n",
+         noProgress + announce("s3", uuid) + "\nnote\n" + Progress + "\n"},
+        {0, announce("s3", uuid) + " " + Progress + "\n",
+         noProgress + announce("s3", uuid) + " " + Progress + "\n"},
+        {0, announce("s3", uuid) + "\n" + Progress.substr(0, 62) + "\n",
+         noProgress + announce("s3", uuid) + "\n" + Progress.substr(0, 62) + "\n"},
+    };
+    for (const auto& [exitCode, output, expected] : cases)
+        EXPECT_EQ(JudgeSnapshotDelete(exitCode, output, uuid), expected)
+            << exitCode << " " << output;
+}
+
+TEST(VmControlTest, AMachineListThatExitsNonZeroFailsWithVBoxManagesOwnText) {
+    const std::string first =
+        "Child process did not exit correctly while getting virtual machine names.";
+    EXPECT_EQ(JudgeListVmsRun(0, ""), std::nullopt);
+    EXPECT_EQ(JudgeListVmsRun(0, "\"a\" {1}\n"), std::nullopt);
+    EXPECT_EQ(JudgeListVmsRun(1, "VBoxManage: error: Failed to create the VirtualBox object!\n"),
+              first + "\n\nExit code : 1\nVBoxManage output :\n"
+                      "VBoxManage: error: Failed to create the VirtualBox object!\n");
+    EXPECT_EQ(JudgeListVmsRun(2, ""), first + "\n\nExit code : 2\nVBoxManage output :\n");
 }
 
 } // namespace

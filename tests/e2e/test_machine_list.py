@@ -1,0 +1,84 @@
+"""The machine list: which machine is selected after the list is read, and a failed read."""
+from tarnwick_e2e import Atspi, Standin, TarnwickTestCase, document, documents_titled, error_log_entries, \
+    failed_run_text, find, is_enabled, paragraph_texts, press, shown_details, wait_until
+
+LIST_FAILED = 'Child process did not exit correctly while getting virtual machine names.'
+
+
+class MachineListTest(TarnwickTestCase):
+
+    def test_the_remembered_machine_is_selected_while_it_is_listed(self):
+        self.standin.create_vms('A', 'B', 'C')
+        cases = [
+            # remembered name, selected after the list arrived
+            ('B', 'B'),
+            ('C', 'C'),
+            ('Not a machine', 'A'),
+            ('', 'A'),
+        ]
+        for remembered, selected in cases:
+            with self.subTest(remembered=remembered):
+                app = self.start_app(self.settings(vm_name=remembered))
+                wait_until(lambda: app.machines() == (['A', 'B', 'C'], selected),
+                           what=f'{selected} selected')
+                wait_until(lambda: is_enabled(app.button('Take Snapshots')), what='Take Snapshots enabled')
+                app.kill()
+
+    def test_a_machine_the_user_chose_stays_selected_when_the_list_is_read_again(self):
+        self.standin.create_vms('A', 'B', 'C')
+        app = self.start_app(self.settings(vm_name=''))
+        wait_until(lambda: app.machines() == (['A', 'B', 'C'], 'A'), what='the first machine selected')
+        app.focus(app.machine_list)
+        app.key('Down', 'Down')
+        wait_until(lambda: app.machines()[1] == 'C', what='C chosen with the keyboard')
+
+        # Another VirtualBox folder lists the machines in another order.
+        other = Standin(self.folder.path / 'other-virtualbox')
+        other.create_vms('X', 'C', 'Y')
+        app.type_into(app.entry('Virtual Box Path'), str(other.folder))
+        wait_until(lambda: app.machines() == (['X', 'C', 'Y'], 'C'), what='C selected in the new list')
+
+    def test_a_failed_read_shows_and_logs_the_error_and_leaves_a_defined_selection(self):
+        self.standin.create_vms('A', 'B', 'C')
+        cases = [
+            # remembered name, selected before, selected after the failed read
+            ('B', 'B', 'B'),
+            ('Not a machine', 'A', None),
+        ]
+        for remembered, before, after in cases:
+            with self.subTest(remembered=remembered):
+                self.standin.set('list.exit_code', '')
+                app = self.start_app(self.settings(vm_name=remembered))
+                wait_until(lambda: app.machines() == (['A', 'B', 'C'], before), what=f'{before} selected')
+                logged = len(error_log_entries())
+
+                self.standin.set('list.exit_code', 1)
+                # The same folder typed with a trailing slash: it is read again.
+                app.type_into(app.entry('Virtual Box Path'), self.vbox_path + '/')
+                error = document('Application Error')
+                wait_until(lambda: 'Error ID : 56' in paragraph_texts(error)
+                           and (shown_details(error) or '').startswith(failed_run_text(LIST_FAILED, 1)),
+                           what='the error shown')
+                self.assertEqual(error_log_entries()[logged:], [], 'logged once the dialogue is closed')
+                press(find(error, Atspi.Role.PUSH_BUTTON, "Don't Send Report"))
+                wait_until(lambda: not documents_titled('Application Error'), what='the error dialogue closed')
+
+                entries = wait_until(lambda: error_log_entries()[logged:], what='the Error.log entry')
+                self.assertEqual([e.error_id for e in entries], [56])
+                self.assertTrue(entries[0].message.startswith(failed_run_text(LIST_FAILED, 1)), entries[0].message)
+                self.assertEqual(app.machines(), (['A', 'B', 'C'], after))
+                self.assertEqual(is_enabled(app.button('Take Snapshots')), after is not None)
+                app.kill()
+
+    def test_a_failed_first_read_keeps_no_machines_found(self):
+        self.standin.create_vms('A')
+        self.standin.set('list.exit_code', 3)
+        app = self.start_app(self.settings(vm_name='A'))
+        error = document('Application Error')
+        wait_until(lambda: (shown_details(error) or '').startswith(failed_run_text(LIST_FAILED, 3)),
+                   what='the error shown')
+        press(find(error, Atspi.Role.PUSH_BUTTON, "Don't Send Report"))
+        wait_until(lambda: not documents_titled('Application Error'), what='the error dialogue closed')
+        self.assertEqual(app.machines(), (['No machines found'], 'No machines found'))
+        self.assertFalse(is_enabled(app.button('Take Snapshots')))
+        self.assertEqual([e.error_id for e in wait_until(error_log_entries)], [56])

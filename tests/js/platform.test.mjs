@@ -1,0 +1,33 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { platformNamesFor, vboxManagePath } from '../../ui/platform.js';
+
+test('Windows and the other platforms name VBoxManage and its folder their own way', () => {
+  const windows = platformNamesFor('Win32');
+  assert.equal(windows.vboxManageName, 'VBoxManage.exe');
+  assert.equal(windows.pathSeparator, '\\');
+  assert.equal(windows.defaultVboxFolder, 'C:\\Program Files\\Oracle\\VirtualBox');
+  for (const platform of ['Linux x86_64', 'Linux aarch64', 'FreeBSD amd64', '', undefined]) {
+    const names = platformNamesFor(platform);
+    assert.equal(names.vboxManageName, 'VBoxManage', String(platform));
+    assert.equal(names.pathSeparator, '/');
+    assert.equal(names.defaultVboxFolder, '/usr/bin');
+  }
+});
+
+test('the checked path is the one the command runs: one trailing separator is dropped', () => {
+  const linux = platformNamesFor('Linux x86_64');
+  const windows = platformNamesFor('Win32');
+  const cases = [
+    [linux, '/usr/bin', '/usr/bin/VBoxManage'],
+    [linux, '/usr/bin/', '/usr/bin/VBoxManage'],
+    [linux, '/', '/VBoxManage'],
+    [linux, '/opt/a "b"', '/opt/a "b"/VBoxManage'],
+    [windows, 'C:\\Program Files\\Oracle\\VirtualBox', 'C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe'],
+    [windows, 'C:\\VirtualBox\\', 'C:\\VirtualBox\\VBoxManage.exe'],
+    [windows, 'C:\\VirtualBox/', 'C:\\VirtualBox\\VBoxManage.exe'],
+  ];
+  for (const [names, folder, expected] of cases)
+    assert.equal(vboxManagePath(folder, names), expected, folder);
+});

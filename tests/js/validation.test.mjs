@@ -1,0 +1,70 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import {
+  NumSnapsRange, SnapsIntervalRange, SnapsTimeoutRange, browseCaption, isIntegerInRange,
+  machinesUnreachableText, missingVBoxManageText, rangeText, steppedValue,
+} from '../../ui/validation.js';
+
+test('range checks accept exactly the whole numbers from the minimum to the maximum', () => {
+  const cases = [
+    // range, field text, valid
+    [NumSnapsRange, '1', true],
+    [NumSnapsRange, '500', true],
+    [NumSnapsRange, '10', true],
+    [NumSnapsRange, '0', false],
+    [NumSnapsRange, '501', false],
+    [NumSnapsRange, '', false],
+    [NumSnapsRange, '   ', false],
+    [NumSnapsRange, '-1', false],
+    [NumSnapsRange, '2.5', false],
+    [NumSnapsRange, 'abc', false],
+    // the number field hands over what the native side reads as a number
+    [NumSnapsRange, '1e2', true],
+    [NumSnapsRange, '010', true],
+    [SnapsIntervalRange, '1', true],
+    [SnapsIntervalRange, '36000', true],
+    [SnapsIntervalRange, '36001', false],
+    [SnapsIntervalRange, '0', false],
+    [SnapsTimeoutRange, '10', true],
+    [SnapsTimeoutRange, '600', true],
+    [SnapsTimeoutRange, '5', false],
+    [SnapsTimeoutRange, '601', false],
+  ];
+  for (const [range, text, valid] of cases)
+    assert.equal(isIntegerInRange(text, range), valid, `${JSON.stringify(text)} in [${range.min},${range.max}]`);
+});
+
+test('the tooltips name the range and the platform\'s VBoxManage', () => {
+  assert.equal(rangeText(NumSnapsRange), 'Must be integer in [1,500].');
+  assert.equal(rangeText(SnapsIntervalRange), 'Must be integer in [1,36000].');
+  assert.equal(rangeText(SnapsTimeoutRange), 'Must be integer in [10,600].');
+  assert.equal(missingVBoxManageText('VBoxManage.exe'),
+    'The specified path does not contain the "VBoxManage.exe" application.');
+  assert.equal(missingVBoxManageText('VBoxManage'),
+    'The specified path does not contain the "VBoxManage" application.');
+  assert.equal(machinesUnreachableText('VBoxManage.exe'),
+    '"VBoxManage.exe" path is incorrect so no attached virtual machines could be found.');
+  assert.equal(browseCaption('VBoxManage.exe'), 'Select the location of VBoxManage.exe');
+});
+
+test('stepping moves by the field\'s step from the shown value and stays in range', () => {
+  const cases = [
+    // field text, step, steps, range, expected
+    ['300', 30, 1, SnapsIntervalRange, 330],
+    ['300', 30, -1, SnapsIntervalRange, 270],
+    ['300', 30, 10, SnapsIntervalRange, 600],
+    ['20', 30, -1, SnapsIntervalRange, 1],
+    ['35990', 30, 1, SnapsIntervalRange, 36000],
+    ['500', 1, 1, NumSnapsRange, 500],
+    ['1', 1, -1, NumSnapsRange, 1],
+    ['0', 1, 1, NumSnapsRange, 1],
+    ['900', 1, -1, NumSnapsRange, 500],
+    ['60', 10, 1, SnapsTimeoutRange, 70],
+    ['', 10, 1, SnapsTimeoutRange, 10],
+    ['', 10, -1, SnapsTimeoutRange, 600],
+    ['7.6', 1, 1, NumSnapsRange, 8],
+  ];
+  for (const [text, step, steps, range, expected] of cases)
+    assert.equal(steppedValue(text, step, steps, range), expected, `${JSON.stringify(text)} ${steps} x ${step}`);
+});

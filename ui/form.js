@@ -1,0 +1,172 @@
+// The main window's form: validators, their warning signals and the enabling of the machine
+// drop-down and of "Take Snapshots"; the VirtualBox folder check that refreshes the machine
+// list; the folder browser.
+import { reselectMachine, selectionValue } from './machines.js';
+import { isSuccess } from './outcome.js';
+import { Platform, vboxManagePath } from './platform.js';
+import * as rules from './validation.js';
+import { View } from './view_class.js';
+
+const $ = (selector) => document.querySelector(selector);
+
+export const objIsValid = {
+  vBoxPath: false,
+  vmName: false,
+  snapsPrefix: false,
+  numSnaps: false,
+  snapsInterval: false,
+};
+
+// Validity flag and control holder, in the order the styles are updated.
+const flaggedHolders = [
+  ['vBoxPath', 'vbox_path'],
+  ['vmName', 'vm_name'],
+  ['snapsPrefix', 'snaps_prefix'],
+  ['numSnaps', 'num_snaps'],
+  ['snapsInterval', 'snaps_interval'],
+];
+
+const controlOf = (holderId) => (holderId === 'vm_name' ? $('#vm_name > select') : $(`#${holderId} > input`));
+
+function setTooltip(holderId, text) {
+  $(`#${holderId} > .input_signal > .tooltip`).textContent = text;
+}
+
+function showValidity(holderId, isValid) {
+  const signal = $(`#${holderId} > .input_signal`);
+  const control = controlOf(holderId);
+  signal.classList.toggle('exclamation', !isValid);
+  signal.classList.toggle('shown', !isValid);
+  control.classList.toggle('invalid', !isValid);
+  // Screen readers hear the reason with the field, while it holds.
+  control.setAttribute('aria-invalid', String(!isValid));
+  if (isValid)
+    control.removeAttribute('aria-describedby');
+  else
+    control.setAttribute('aria-describedby', `${holderId}_tooltip`);
+}
+
+export function updateValidityStyles() {
+  let validCount = 0;
+  for (const [flag, holderId] of flaggedHolders) {
+    if (objIsValid[flag])
+      ++validCount;
+    showValidity(holderId, objIsValid[flag]);
+  }
+  $('#vm_name > select').disabled = !objIsValid.vBoxPath;
+  $('.button.take_snaps').disabled = validCount !== flaggedHolders.length;
+}
+
+function validateRange(flag, holderId, range) {
+  const isValid = rules.isIntegerInRange($(`#${holderId} > input`).value, range);
+  objIsValid[flag] = isValid;
+  if (!isValid)
+    setTooltip(holderId, rules.rangeText(range));
+  updateValidityStyles();
+}
+
+export function validateNumSnaps() {
+  validateRange('numSnaps', 'num_snaps', rules.NumSnapsRange);
+}
+
+export function validateSnapsInterval() {
+  validateRange('snapsInterval', 'snaps_interval', rules.SnapsIntervalRange);
+}
+
+// An empty prefix is allowed: snapshots are then named by their number alone.
+export function validateSnapsPrefix() {
+  objIsValid.snapsPrefix = true;
+  updateValidityStyles();
+}
+
+// While the folder is wrong the machine list keeps the folder's reason for being empty.
+export function validateVmName() {
+  const isValid = selectionValue($('#vm_name > select').selectedOptions[0]) !== 0;
+  objIsValid.vmName = isValid;
+  if (!isValid && objIsValid.vBoxPath)
+    setTooltip('vm_name', rules.NoMachinesText);
+  updateValidityStyles();
+}
+
+// A bad timeout is shown but never blocks "Take Snapshots": the native side forces it into range.
+export function validateSnapsTimeout() {
+  const isValid = rules.isIntegerInRange($('#snaps_timeout > input').value, rules.SnapsTimeoutRange);
+  if (!isValid)
+    setTooltip('snaps_timeout', rules.rangeText(rules.SnapsTimeoutRange));
+  showValidity('snaps_timeout', isValid);
+}
+
+// WebKitGTK's accessibility tree does not reliably follow options replaced inside a list: a
+// screen reader may then find the list empty. A fresh copy of the list, put in its place, is
+// always seen as it is. The list's events are handled on its holder, so none are lost.
+function renewMachineList() {
+  const current = $('#vm_name > select');
+  const renewed = current.cloneNode(true);
+  renewed.value = current.value;
+  const hadFocus = document.activeElement === current;
+  current.replaceWith(renewed);
+  if (hadFocus)
+    renewed.focus();
+  return renewed;
+}
+
+function resetMachineList() {
+  const dropDown = $('#vm_name > select');
+  dropDown.innerHTML = '<option value="0" selected>No machines found</option>';
+  renewMachineList().value = '0';
+}
+
+// The folder check asks native code and answers later; only the latest check may act, so a slow
+// answer about a folder the user has already changed is dropped.
+let latestFolderCheck = 0;
+
+export async function validateVboxPath() {
+  const check = ++latestFolderCheck;
+  const path = vboxManagePath($('#vbox_path > input').value);
+  const holdsVBoxManage = await view.fileExists(path).then((exists) => exists === true, () => false);
+  if (check !== latestFolderCheck)
+    return;
+  if (holdsVBoxManage) {
+    objIsValid.vBoxPath = true;
+  } else {
+    objIsValid.vBoxPath = false;
+    objIsValid.vmName = false;
+    resetMachineList();
+    setTooltip('vbox_path', rules.missingVBoxManageText(Platform.vboxManageName));
+    setTooltip('vm_name', rules.machinesUnreachableText(Platform.vboxManageName));
+  }
+  updateValidityStyles();
+  // A refused call leaves nothing to wait for: the native side reports its own failures.
+  if (holdsVBoxManage)
+    await view.tisCallNativeAsync(2, vmNamesFetched, document.documentElement, 0, 0).catch(() => false);
+}
+
+// The machine list's callback: the native side has rebuilt the options (unless it failed).
+export function vmNamesFetched(iResult, iErrorId, strErrorMessage, iSelectedIndex) {
+  const dropDown = renewMachineList();
+  const rememberedName = $('#vm_name > input').value;
+  const options = Array.from(dropDown.options, (option) => ({ text: option.textContent, value: option.value }));
+  dropDown.value = String(reselectMachine(options, rememberedName, iSelectedIndex));
+  validateVmName();
+  if (!isSuccess(iResult))
+    return View.errorAlert(iErrorId, strErrorMessage);
+  return undefined;
+}
+
+// The user chose a machine: it becomes the one to keep selected across refreshes.
+export function rememberChosenMachine() {
+  $('#vm_name > input').value = $('#vm_name > select option:checked')?.textContent ?? '';
+  validateVmName();
+}
+
+export async function browseVboxDir() {
+  const field = $('#vbox_path > input');
+  const typed = field.value;
+  const typedExists = typed !== '' && (await view.fileExists(typed).catch(() => false)) === true;
+  const start = typedExists ? typed : Platform.defaultVboxFolder;
+  const chosen = await view.selectFolder(rules.browseCaption(Platform.vboxManageName), start)
+    .catch(() => '');
+  if (typeof chosen === 'string' && chosen !== '')
+    field.value = chosen;
+  await validateVboxPath();
+}

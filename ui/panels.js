@@ -1,0 +1,112 @@
+// The main window's in-page layers: the Settings and About panels over their veil, and the
+// in-page dialogues over theirs. Whatever lies below an open layer is inert, so the keyboard
+// and screen readers stay in the layer the user sees; closing a layer gives the focus back.
+
+const byId = (id) => document.getElementById(id);
+const isVisible = (element) => element.isConnected && element.getClientRects().length > 0;
+
+let focusBeforePanel = null;
+let focusBeforeDialogue = null;
+let focusFallback = () => null;
+
+// Where the focus goes when the element that had it before a layer opened is gone.
+export function setFocusFallback(fallback) {
+  focusFallback = fallback;
+}
+
+function restoreFocus(element) {
+  const target = element && isVisible(element) && !element.disabled ? element : focusFallback();
+  if (target && isVisible(target))
+    target.focus();
+}
+
+function focusInside(layer) {
+  const target = layer.querySelector('.md_ok, .modal_close, button, [tabindex]') ?? layer;
+  target.focus();
+}
+
+function updateInertness() {
+  const dialogueLayer = document.querySelector('.modal_dialogue.shown') !== null;
+  const panelOpen = document.querySelector('.modal_window.shown') !== null;
+  for (const view of document.querySelectorAll('.view'))
+    view.inert = dialogueLayer || panelOpen;
+  for (const panel of document.querySelectorAll('.modal_window'))
+    panel.inert = dialogueLayer;
+}
+
+function showPanel(id) {
+  const opener = document.activeElement;
+  closeModals();
+  focusBeforePanel = opener;
+  byId('modal_background').classList.add('shown');
+  byId(id).classList.add('shown');
+  updateInertness();
+  focusInside(byId(id));
+}
+
+export function displayAboutWindow() {
+  showPanel('about_window');
+}
+
+export function displaySettings() {
+  showPanel('settings_window');
+}
+
+// Closes the panels with their veil, and any in-page dialogue; the dialogue veil stays.
+export function closeModals() {
+  const hadPanel = document.querySelector('.modal_window.shown') !== null;
+  for (const element of document.querySelectorAll('.modal.shown'))
+    element.classList.remove('shown');
+  updateInertness();
+  if (hadPanel) {
+    restoreFocus(focusBeforePanel);
+    focusBeforePanel = null;
+  }
+}
+
+// Closes the dialogue veil and every in-page dialogue; panels below stay open.
+export function closeModalDialogues() {
+  const hadDialogue = document.querySelector('.modal_dialogue_window.shown') !== null;
+  for (const element of document.querySelectorAll('.modal_dialogue.shown'))
+    element.classList.remove('shown');
+  updateInertness();
+  if (hadDialogue) {
+    restoreFocus(focusBeforeDialogue);
+    focusBeforeDialogue = null;
+  }
+}
+
+// The dialogue veil alone, while a dialogue window is open over the main window.
+export function showDialogueVeil() {
+  byId('modal_dialogue_background').classList.add('shown');
+  updateInertness();
+}
+
+export function showModalDialogue(id) {
+  const opener = focusBeforeDialogue ?? document.activeElement;
+  closeModalDialogues();
+  focusBeforeDialogue = opener;
+  byId('modal_dialogue_background').classList.add('shown');
+  byId(id).classList.add('shown');
+  updateInertness();
+  focusInside(byId(id));
+}
+
+// Escape closes the topmost layer the user may dismiss: an in-page dialogue with an OK button,
+// else an open panel. The cancelling dialogue and dialogue windows stay. True when it closed one.
+export function closeTopmostLayer() {
+  const dialogue = document.querySelector('.modal_dialogue_window.shown');
+  if (dialogue) {
+    if (!dialogue.querySelector('.md_ok'))
+      return false;
+    closeModalDialogues();
+    return true;
+  }
+  if (byId('modal_dialogue_background').classList.contains('shown'))
+    return false;
+  if (document.querySelector('.modal_window.shown')) {
+    closeModals();
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Tarnwick::Vm {
+
+// What running a VBoxManage command gave.
+struct CommandRun {
+    std::int32_t exitCode = 0;
+    std::string output;
+};
+
+// Runs `commandLine` with a runner of its own (the runner's default time-out when there is no
+// `timeoutSeconds`) and waits for it. Raises `notInitiated` when no runner can be had and
+// `notExecuted` when the run fails (off the UI thread the runner's own, innermost text
+// arrives instead).
+CommandRun RunCommand(const std::string& commandLine, std::optional<std::int32_t> timeoutSeconds,
+                      const char* notInitiated, const char* notExecuted);
+
+} // namespace Tarnwick::Vm

@@ -1,0 +1,42 @@
+#include "vm/SnapshotOperations.h"
+
+#include "support/Guarded.h"
+#include "vm/FailureDetail.h"
+#include "vm/VBoxManageRuns.h"
+#include "vm/VmControl.h"
+
+namespace Tarnwick::Vm {
+
+std::optional<SnapshotTree> ReadSnapshotTree(const std::string& vboxFolder,
+                                             const std::string& vmName) {
+    return Guarded(Operation::ReadSnapshotTree, std::optional<SnapshotTree>(), [&] {
+        return std::optional<SnapshotTree>(
+            RunListSnapshots(SnapshotListCommandLine(vboxFolder, vmName)));
+    });
+}
+
+std::optional<std::string> TakeSnapshot(const std::string& vboxFolder, const std::string& vmName,
+                                        const std::string& snapshotPrefix,
+                                        std::int32_t snapshotNumber, std::int32_t timeoutSeconds) {
+    return Guarded(Operation::TakeSnapshot, std::optional<std::string>(), [&] {
+        const std::string output =
+            RunTakeSnapshot(SnapshotCommandLine(vboxFolder, vmName, snapshotPrefix, snapshotNumber),
+                            timeoutSeconds);
+        std::optional<std::string> uuid = ParseTakenSnapshotUuid(output);
+        if (!uuid)
+            Raise(WithOutput("Take snapshot command did not report the UUID of the new snapshot.",
+                             output));
+        return uuid;
+    });
+}
+
+bool DeleteSnapshot(const std::string& vboxFolder, const std::string& vmName,
+                    const std::string& snapshotUuid, std::int32_t timeoutSeconds) {
+    return Guarded(Operation::DeleteSnapshot, false, [&] {
+        RunDeleteSnapshot(SnapshotDeleteCommandLine(vboxFolder, vmName, snapshotUuid), snapshotUuid,
+                          timeoutSeconds);
+        return true;
+    });
+}
+
+} // namespace Tarnwick::Vm

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "vm/SnapshotTree.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Tarnwick::Vm {
+
+// Each runs one VBoxManage command line (built by VmControl.h) with a runner of its own,
+// waits for it, judges what it did and returns what it gave; otherwise it raises the failure
+// text. Off the UI thread the runner's own text arrives unchanged (a time-out, a program that
+// cannot be started); on the UI thread the runner reports it and this raises its own. For the
+// workers and the guarded operations of SnapshotOperations.h.
+
+// `list vms` (the runner's default time-out): the machine names.
+std::vector<std::string> RunListVms(const std::string& commandLine);
+
+// A take: exit code 0 and the progress text, or the failure text; returns the output.
+std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeoutSeconds);
+
+// `snapshot <vm> list --machinereadable` (the runner's default time-out): the snapshot tree;
+// a machine without snapshots gives an empty one.
+SnapshotTree RunListSnapshots(const std::string& commandLine);
+
+// A delete of the snapshot `snapshotUuid`, judged like a take.
+void RunDeleteSnapshot(const std::string& commandLine, std::string_view snapshotUuid,
+                       std::int32_t timeoutSeconds);
+
+} // namespace Tarnwick::Vm
