@@ -32,8 +32,9 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     const CLI::Option* countOption =
         take->add_option("--count", count, "Number of snapshots")->check(CLI::Range(1, 500));
     const CLI::Option* intervalOption =
-        take->add_option("--interval", interval, "Seconds from the end of one snapshot to the "
-                                                 "start of the next")
+        take->add_option("--interval", interval,
+                         "Seconds from the end of one snapshot to the "
+                         "start of the next")
             ->check(CLI::Range(1, 36000));
     const CLI::Option* prefixOption =
         take->add_option("--prefix", prefix, "Snapshot name prefix; the number follows it");
@@ -47,13 +48,13 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     const CLI::Option* keepOption =
         take->add_option("--keep", keep, "Keep only the newest K snapshots of this series")
             ->check(CLI::Range(1, 250));
-    const CLI::Option* takeVboxOption = take->add_option(
-        "--vbox-path", vboxPath, "The folder that holds VBoxManage");
+    const CLI::Option* takeVboxOption =
+        take->add_option("--vbox-path", vboxPath, "The folder that holds VBoxManage");
 
     CLI::App* list = app.add_subcommand("list-vms", "List the machines VirtualBox knows.");
     std::string listVboxPath;
-    const CLI::Option* listVboxOption = list->add_option(
-        "--vbox-path", listVboxPath, "The folder that holds VBoxManage");
+    const CLI::Option* listVboxOption =
+        list->add_option("--vbox-path", listVboxPath, "The folder that holds VBoxManage");
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {

@@ -54,7 +54,8 @@ int RunTake(const TakeOptions& options) {
         return BadUsage;
     SeriesPlan plan;
     plan.count = options.count.value_or(settings->GetNumSnaps());
-    plan.interval = std::chrono::seconds(options.intervalSeconds.value_or(settings->GetSnapsInterval()));
+    plan.interval =
+        std::chrono::seconds(options.intervalSeconds.value_or(settings->GetSnapsInterval()));
     plan.delayFirst = options.delayFirst.value_or(settings->GetIsFirstSnapImmediate());
     plan.keepNewest = options.keepNewest;
     const std::string prefix = options.prefix.value_or(settings->GetSnapsPrefix());

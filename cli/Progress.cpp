@@ -18,8 +18,8 @@ public:
         : out(output), prefix(std::move(snapshotPrefix)) {}
 
     void Started(const SeriesPlan& plan, int) override { total = plan.count; }
-    void CountingDown(int taken, int, std::chrono::seconds remaining) override {
-        Show(Counts(taken) + ", next snapshot in " + DurationText(remaining));
+    void CountingDown(int takenSoFar, int, std::chrono::seconds remaining) override {
+        Show(Counts(takenSoFar) + ", next snapshot in " + DurationText(remaining));
     }
     void Taking(int number, int) override {
         activity = "taking " + SnapshotName(prefix, number);
@@ -133,8 +133,8 @@ std::string DurationText(std::chrono::seconds duration) {
 }
 
 std::string SummaryText(const SeriesPlan& plan, const SeriesOutcome& outcome) {
-    const std::string tail =
-        " snapshots were taken at intervals of " + std::to_string(plan.interval.count()) + " seconds.";
+    const std::string tail = " snapshots were taken at intervals of " +
+                             std::to_string(plan.interval.count()) + " seconds.";
     if (outcome.end == SeriesEnd::Completed)
         return std::to_string(plan.count) + tail;
     return std::to_string(outcome.taken) + " out of " + std::to_string(plan.count) + tail;

@@ -1,5 +1,7 @@
 #include "cli/Series.h"
 
+#include "vm/SnapshotDepthLimit.h"
+
 #include <deque>
 #include <future>
 #include <utility>
@@ -50,7 +52,7 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
         observer.Finished(plan, outcome);
         return outcome;
     }
-    if (SeriesWouldPassDepthLimit(outcome.startDepth, plan.count, plan.keepNewest)) {
+    if (Vm::SeriesWouldPassDepthLimit(outcome.startDepth, plan.count, plan.keepNewest)) {
         outcome.end = SeriesEnd::WouldPassDepthLimit;
         observer.Finished(plan, outcome);
         return outcome;
@@ -67,8 +69,8 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
         const int number = outcome.taken + 1;
         observer.Taking(number, plan.count);
         try {
-            const std::string uuid =
-                RunWhileWorking([&operations, number] { return operations.Take(number); }, observer);
+            const std::string uuid = RunWhileWorking(
+                [&operations, number] { return operations.Take(number); }, observer);
             ++outcome.taken;
             deadline = Clock::now() + plan.interval;
             observer.Taken(number, plan.count, uuid);
@@ -93,6 +95,17 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
     }
     observer.Finished(plan, outcome);
     return outcome;
+}
+
+std::string DepthLimitText(int startDepth, const SeriesPlan& plan) {
+    return "the machine holds " + std::to_string(startDepth) +
+           " nested snapshots and VirtualBox allows " +
+           std::to_string(Vm::SnapshotsLeftBeforeDepthLimit(startDepth)) + " more (" +
+           std::to_string(Vm::MaxSnapshotDepth) + " in all), so a series of " +
+           std::to_string(plan.count) +
+           " cannot finish. Keep only the newest snapshots of the series (--keep K, or \"Keep "
+           "only the newest\" in Tarnwick's settings) or delete older snapshots to run a longer "
+           "series.";
 }
 
 } // namespace Tarnwick::Cli

@@ -60,4 +60,8 @@ public:
 SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
                         SeriesObserver& observer, Cancellation& cancellation);
 
+// Why a series does not start at `startDepth`: how many nested snapshots the machine holds, how
+// many more VirtualBox allows, and what lets a longer series run.
+std::string DepthLimitText(int startDepth, const SeriesPlan& plan);
+
 } // namespace Tarnwick::Cli

@@ -1,7 +1,7 @@
 // tarnwick-cli: the snapshot series without a window, for cron, systemd and ssh sessions.
 
-#include "cli/Commands.h"
 #include "cli/CommandLineOptions.h"
+#include "cli/Commands.h"
 #include "support/ErrorReporter.h"
 #include "support/MainThread.h"
 
