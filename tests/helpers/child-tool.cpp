@@ -31,7 +31,8 @@ int FromHex(char c) {
 int Usage() {
     WriteText(
         2, "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT [CODE] | exit CODE |"
-           " sleep MS | write-later MS N FILE | args ARG... | signal N | hang | grandchild\n");
+           " sleep MS | write-later MS N FILE | args ARG... | signal N | hang | grandchild |"
+           " whereabouts\n");
     return 64;
 }
 
@@ -101,6 +102,16 @@ int main(int argc, char** argv) {
         WriteText(1, "hanging\n");
         for (;;)
             ::pause();
+    }
+    if (mode == "whereabouts") {
+        // Whether it leads a process group of its own, and how many bytes its input held.
+        std::size_t inputBytes = 0;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(0, buffer, sizeof buffer)) > 0;)
+            inputBytes += static_cast<std::size_t>(n);
+        WriteText(1, std::string(::getpgrp() == ::getpid() ? "own group" : "parent's group") +
+                         ", " + std::to_string(inputBytes) + " input bytes\n");
+        return 0;
     }
     if (mode == "grandchild") {
         // Leaves a process behind that keeps the output pipe open, prints its ID and ends.

@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Tarnwick::Testing;
 using Runner = Tarnwick::Vm::ChildProcess;
@@ -50,6 +51,23 @@ TEST(ChildProcessTest, StandardErrorAndOutputArriveInOnePipeInWritingOrder) {
     EXPECT_EQ(outcome.raised, "");
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.output, "0%...50%...100%\nSnapshot taken. UUID: 1234\n");
+}
+
+// Ctrl+C in a terminal signals the whole foreground process group; a snapshot under way must not
+// be cut short by it, nor wait for terminal input.
+TEST(ChildProcessTest, TheChildLeadsAProcessGroupOfItsOwnAndReadsNoInput) {
+    // Our own input: a pipe that holds a line and never ends, as a terminal nobody types into.
+    int typed[2];
+    ASSERT_EQ(::pipe(typed), 0);
+    ASSERT_EQ(::write(typed[1], "typed\n", 6), 6);
+    const int savedInput = ::dup(STDIN_FILENO);
+    ::dup2(typed[0], STDIN_FILENO);
+    const Outcome outcome = RunAsWorker(ChildToolCommand({"whereabouts"}));
+    ::dup2(savedInput, STDIN_FILENO);
+    for (const int fd : {savedInput, typed[0], typed[1]})
+        ::close(fd);
+    EXPECT_EQ(outcome.raised, "");
+    EXPECT_EQ(outcome.output, "own group, 0 input bytes\n");
 }
 
 TEST(ChildProcessTest, ExitCodesAreReportedAndASignalNeverReadsAsSuccess) {
