@@ -22,7 +22,7 @@ bool HasTextChild(const XmlNode& element) {
 
 class Printer {
 public:
-    explicit Printer(std::string& out) : out(out) {}
+    explicit Printer(std::string& output) : out(output) {}
 
     // `indented`: on lines of its own at `depth`; otherwise inline, as part of mixed content.
     void Node(const XmlNode& node, int depth, bool indented) {
