@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
 #include <thread>
 
 namespace Tarnwick::Engine {
@@ -40,10 +43,21 @@ bool LaunchWithDefaultHandler(const std::string& uri) {
 
 } // namespace
 
-std::optional<std::string> Start(const std::string& prefix) {
+std::optional<std::string> Start(const std::string& prefix, const std::string& applicationId) {
+    // The program name is the Wayland application id and the X11 instance name.
+    if (!applicationId.empty())
+        g_set_prgname(applicationId.c_str());
     if (!gtk_init_check())
         return "Tarnwick needs a graphical display, but none could be opened (is DISPLAY or "
                "WAYLAND_DISPLAY set?).";
+    if (!applicationId.empty()) {
+#ifdef GDK_WINDOWING_X11
+        // The X11 class, which desktops match to the entry's StartupWMClass.
+        if (GdkDisplay* display = gdk_display_get_default(); GDK_IS_X11_DISPLAY(display))
+            gdk_x11_display_set_program_class(display, applicationId.c_str());
+#endif
+        gtk_window_set_default_icon_name(applicationId.c_str());
+    }
     uiThread = std::this_thread::get_id();
     bundlePrefix = prefix;
     if (bundlePrefix.empty() || bundlePrefix.back() != '/')
