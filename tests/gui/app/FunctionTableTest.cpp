@@ -50,55 +50,64 @@ TEST(FunctionTable, EachEntryWithItsArgumentCountAndNothingElse) {
     EXPECT_EQ(exitCode, 0);
 }
 
+// Against the application's own main document, which fills itself when ready.
 TEST(FunctionTable, PopulateAndSaveTheFormAndTheAboutPanel) {
-    RunApp("form.html", [] {
-        EXPECT_EQ(Eval("return await view.tisPopulateAboutWindow();"), Value::Bool(true));
-        EXPECT_EQ(
-            Eval("return document.getElementById('inf_full_version').textContent;").ToString(),
-            "Version 1.0.0.15");
-        EXPECT_EQ(
-            Eval("return document.getElementById('inf_release_date').textContent;").ToString(),
-            "Released on 19/03/2018");
-        EXPECT_EQ(Eval("return document.getElementById('inf_copyright').textContent;").ToString(),
-                  "Copyright \u00A9 2018 Brackenholt");
+    RunApp(
+        "main.html",
+        [] {
+            ASSERT_TRUE(WaitFor("!document.body.hasAttribute('aria-busy')"));
+            EXPECT_EQ(Eval("return await view.tisPopulateAboutWindow();"), Value::Bool(true));
+            EXPECT_EQ(
+                Eval("return document.getElementById('inf_full_version').textContent;").ToString(),
+                "Version 1.0.0.15");
+            EXPECT_EQ(
+                Eval("return document.getElementById('inf_release_date').textContent;").ToString(),
+                "Released on 19/03/2018");
+            EXPECT_EQ(
+                Eval("return document.getElementById('inf_copyright').textContent;").ToString(),
+                "Copyright \u00A9 2018 Brackenholt");
 
-        // No settings file: the form shows the built-in values.
-        EXPECT_EQ(Eval("return await view.tisPopulateFormValues();"), Value::Bool(true));
-        EXPECT_EQ(Eval("return document.querySelector('#vbox_path > input').value;").ToString(),
-                  "/usr/bin");
-        EXPECT_EQ(Eval("return document.querySelector('#snaps_timeout > input').value;").ToString(),
-                  "60");
+            // No settings file: the form shows the built-in values.
+            EXPECT_EQ(Eval("return await view.tisPopulateFormValues();"), Value::Bool(true));
+            EXPECT_EQ(Eval("return document.querySelector('#vbox_path > input').value;").ToString(),
+                      "/usr/bin");
+            EXPECT_EQ(
+                Eval("return document.querySelector('#snaps_timeout > input').value;").ToString(),
+                "60");
 
-        // Edited values are saved: clamped numbers, the machine by its option's text.
-        Eval("document.querySelector('#num_snaps > input').value = '900';"
-             "document.querySelector('#snaps_interval > input').value = '';"
-             "document.querySelector('#snaps_prefix > input').value = 'Nightly <&> ';"
-             "document.querySelector('#is_first_snap_immediate .toggle_switch').checked = true;"
-             "document.querySelector('#vm_name > select').innerHTML ="
-             "  '<option value=\"1\">Alpha</option><option value=\"2\" selected>Beta &amp; "
-             "Co</option>';");
-        EXPECT_EQ(Eval("return await view.tisSaveFormValues(false);"), Value::Bool(true));
-        const std::string file = ReadFileBytes(std::string(std::getenv("XDG_DATA_HOME")) +
-                                               "/Brackenholt/Tarnwick/Tarnwick.config");
-        EXPECT_NE(file.find("<setting name=\"num_snaps\" firstinversion=\"1\">500</setting>"),
-                  std::string::npos);
-        EXPECT_NE(file.find("<setting name=\"snaps_interval\" firstinversion=\"1\">1</setting>"),
-                  std::string::npos);
-        EXPECT_NE(
-            file.find("<setting name=\"is_first_snap_immediate\" firstinversion=\"1\">1</setting>"),
-            std::string::npos);
-        EXPECT_NE(file.find("<![CDATA[Beta & Co]]>"), std::string::npos);
-        EXPECT_NE(file.find("<![CDATA[Nightly <&> ]]>"), std::string::npos);
+            // Edited values are saved: clamped numbers, the machine by its option's text.
+            Eval("document.querySelector('#num_snaps > input').value = '900';"
+                 "document.querySelector('#snaps_interval > input').value = '';"
+                 "document.querySelector('#snaps_prefix > input').value = 'Nightly <&> ';"
+                 "document.querySelector('#is_first_snap_immediate .toggle_switch').checked = true;"
+                 "document.querySelector('#vm_name > select').innerHTML ="
+                 "  '<option value=\"1\">Alpha</option><option value=\"2\" selected>Beta &amp; "
+                 "Co</option>';");
+            EXPECT_EQ(Eval("return await view.tisSaveFormValues(false);"), Value::Bool(true));
+            const std::string file = ReadFileBytes(std::string(std::getenv("XDG_DATA_HOME")) +
+                                                   "/Brackenholt/Tarnwick/Tarnwick.config");
+            EXPECT_NE(file.find("<setting name=\"num_snaps\" firstinversion=\"1\">500</setting>"),
+                      std::string::npos);
+            EXPECT_NE(
+                file.find("<setting name=\"snaps_interval\" firstinversion=\"1\">1</setting>"),
+                std::string::npos);
+            EXPECT_NE(
+                file.find(
+                    "<setting name=\"is_first_snap_immediate\" firstinversion=\"1\">1</setting>"),
+                std::string::npos);
+            EXPECT_NE(file.find("<![CDATA[Beta & Co]]>"), std::string::npos);
+            EXPECT_NE(file.find("<![CDATA[Nightly <&> ]]>"), std::string::npos);
 
-        // Closing with "Save on Exit" off takes only that switch and writes nothing.
-        Eval("document.querySelector('#num_snaps > input').value = '7';");
-        EXPECT_EQ(Eval("return await view.tisSaveFormValues(true);"), Value::Bool(true));
-        EXPECT_EQ(ReadFileBytes(std::string(std::getenv("XDG_DATA_HOME")) +
-                                "/Brackenholt/Tarnwick/Tarnwick.config"),
-                  file);
-        EXPECT_TRUE(LoggedErrors().empty());
-        CloseMainWindow();
-    });
+            // Closing with "Save on Exit" off takes only that switch and writes nothing.
+            Eval("document.querySelector('#num_snaps > input').value = '7';");
+            EXPECT_EQ(Eval("return await view.tisSaveFormValues(true);"), Value::Bool(true));
+            EXPECT_EQ(ReadFileBytes(std::string(std::getenv("XDG_DATA_HOME")) +
+                                    "/Brackenholt/Tarnwick/Tarnwick.config"),
+                      file);
+            EXPECT_TRUE(LoggedErrors().empty());
+            CloseMainWindow();
+        },
+        false, ApplicationDocuments);
 }
 
 TEST(FunctionTable, ErrorAlertShowsThroughTheDocumentThenLogs) {
