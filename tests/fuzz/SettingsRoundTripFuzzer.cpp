@@ -72,7 +72,8 @@ std::string Describe(const AppConfig::AppConfig& c) {
            std::to_string(c.GetIsFirstSnapImmediate()) + ", " + std::to_string(c.GetNumSnaps()) +
            ", " + std::to_string(c.GetSnapsInterval()) + ", " +
            std::to_string(c.GetSnapsTimeout()) + ", [" + c.GetVboxPath() + "], [" + c.GetVmName() +
-           "], [" + c.GetSnapsPrefix() + "]";
+           "], [" + c.GetSnapsPrefix() + "], " + std::to_string(c.GetIsKeepNewest()) + ", " +
+           std::to_string(c.GetKeepNewest());
 }
 
 void Copy(const AppConfig::AppConfig& from, AppConfig::AppConfig& to) {
@@ -91,6 +92,8 @@ void Copy(const AppConfig::AppConfig& from, AppConfig::AppConfig& to) {
     to.SetVboxPath(from.GetVboxPath());
     to.SetVmName(from.GetVmName());
     to.SetSnapsPrefix(from.GetSnapsPrefix());
+    to.SetIsKeepNewest(from.GetIsKeepNewest());
+    to.SetKeepNewest(from.GetKeepNewest());
 }
 
 void Save(const AppConfig::AppConfig& config, bool isExiting, const char* what) {

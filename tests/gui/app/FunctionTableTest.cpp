@@ -55,7 +55,7 @@ TEST(FunctionTable, PopulateAndSaveTheFormAndTheAboutPanel) {
         EXPECT_EQ(Eval("return await view.tisPopulateAboutWindow();"), Value::Bool(true));
         EXPECT_EQ(
             Eval("return document.getElementById('inf_full_version').textContent;").ToString(),
-            "Version 1.0.0.15");
+            "Version 2.0.0.0");
         EXPECT_EQ(
             Eval("return document.getElementById('inf_release_date').textContent;").ToString(),
             "Released on 19/03/2018");
@@ -107,7 +107,7 @@ TEST(FunctionTable, ErrorAlertShowsThroughTheDocumentThenLogs) {
         EXPECT_EQ(Eval("return await view.tisErrorAlert(56, 'a < b\\nc');"), Value::Bool(false));
         EXPECT_EQ(Eval("return await view.tisErrorAlert('not a number', 42);"), Value::Bool(false));
         EXPECT_EQ(Eval("return JSON.stringify(shownErrors);").ToString(),
-                  R"([["1.0.0.15",56,"a < b\nc"],["1.0.0.15",0,"42"]])");
+                  R"([["2.0.0.0",56,"a < b\nc"],["2.0.0.0",0,"42"]])");
         CloseMainWindow();
     });
     EXPECT_EQ(out.Text(), ""); // shown in the window, not on standard output
@@ -125,7 +125,7 @@ TEST(FunctionTable, FormOperationsReportWhatTheDocumentLacks) {
         // The version line was written before the missing release line stopped the routine.
         EXPECT_EQ(
             Eval("return document.getElementById('inf_full_version').textContent;").ToString(),
-            "Version 1.0.0.15");
+            "Version 2.0.0.0");
         EXPECT_EQ(Eval("return await view.tisPopulateFormValues();"), Value::Bool(false));
         CloseMainWindow();
     });
