@@ -27,7 +27,7 @@ TEST(FunctionTable, EachEntryWithItsArgumentCountAndNothingElse) {
             {"view.tisPopulateFormValues()", "resolved:true:boolean"},
             {"view.tisSaveFormValues(false)", "resolved:true:boolean"},
             {"view.tisErrorAlert(56, 'text')", "resolved:false:boolean"},
-            {"view.tisCallNativeAsync(3, function () {}, document.body, 0, 0)",
+            {"view.tisCallNativeAsync(5, function () {}, document.body, 0, 0)",
              "resolved:false:boolean"},
             // Wrong argument counts and unknown names are missing methods.
             {"view.tisSaveFormValues()",
@@ -68,12 +68,18 @@ TEST(FunctionTable, PopulateAndSaveTheFormAndTheAboutPanel) {
                   "/usr/bin");
         EXPECT_EQ(Eval("return document.querySelector('#snaps_timeout > input').value;").ToString(),
                   "60");
+        EXPECT_EQ(Eval("return document.querySelector('#keep_newest > input').value;").ToString(),
+                  "10");
+        EXPECT_EQ(Eval("return document.querySelector('#is_keep_newest .toggle_switch').checked;"),
+                  Value::Bool(false));
 
         // Edited values are saved: clamped numbers, the machine by its option's text.
         Eval("document.querySelector('#num_snaps > input').value = '900';"
              "document.querySelector('#snaps_interval > input').value = '';"
              "document.querySelector('#snaps_prefix > input').value = 'Nightly <&> ';"
              "document.querySelector('#is_first_snap_immediate .toggle_switch').checked = true;"
+             "document.querySelector('#is_keep_newest .toggle_switch').checked = true;"
+             "document.querySelector('#keep_newest > input').value = '300';"
              "document.querySelector('#vm_name > select').innerHTML ="
              "  '<option value=\"1\">Alpha</option><option value=\"2\" selected>Beta &amp; "
              "Co</option>';");
@@ -88,6 +94,10 @@ TEST(FunctionTable, PopulateAndSaveTheFormAndTheAboutPanel) {
             file.find("<setting name=\"is_first_snap_immediate\" firstinversion=\"1\">1</setting>"),
             std::string::npos);
         EXPECT_NE(file.find("<![CDATA[Beta & Co]]>"), std::string::npos);
+        EXPECT_NE(file.find("<setting name=\"is_keep_newest\" firstinversion=\"2\">1</setting>"),
+                  std::string::npos);
+        EXPECT_NE(file.find("<setting name=\"keep_newest\" firstinversion=\"2\">250</setting>"),
+                  std::string::npos);
         EXPECT_NE(file.find("<![CDATA[Nightly <&> ]]>"), std::string::npos);
 
         // Closing with "Save on Exit" off takes only that switch and writes nothing.
