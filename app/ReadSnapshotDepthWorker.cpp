@@ -9,6 +9,7 @@ namespace Tarnwick::App {
 
 void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params) {
     std::int32_t depth = 0;
+    std::int64_t needed = 0;
     bool wouldPassLimit = false;
     RunWorkerBody(
         params,
@@ -16,6 +17,7 @@ void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params) {
             depth = Vm::RunListSnapshots(params.CommandLine).CurrentDepth();
             const std::optional<std::int32_t> keepNewest =
                 params.KeepNewest > 0 ? std::optional(params.KeepNewest) : std::nullopt;
+            needed = Vm::PeakSeriesDepth(depth, params.NumSnaps, keepNewest) - depth;
             wouldPassLimit = Vm::SeriesWouldPassDepthLimit(depth, params.NumSnaps, keepNewest);
             params.Result = Engine::Value::Bool(true);
         },
@@ -26,6 +28,7 @@ void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params) {
                 Engine::Value::String(""),
                 Engine::Value::Int(depth),
                 Engine::Value::Int(Vm::SnapshotsLeftBeforeDepthLimit(depth)),
+                Engine::Value::Int(static_cast<std::int32_t>(needed)),
                 Engine::Value::Bool(wouldPassLimit)};
         });
 }

@@ -11,8 +11,8 @@ namespace Tarnwick::App {
 // - success: (true, 0, "", the new snapshot's UUID or "" when the take named none) for a
 //   snapshot; (Result, ErrorId, ErrorMessage, selected index) for the machine list, where a
 //   drop-down that could not be filled leaves (0, 57, "Combo box could not be updated
-//   correctly."); (true, 0, "", depth, snapshots left, whether the series would pass the limit)
-//   for the depth check; (true, 0, "") for a delete;
+//   correctly."); (true, 0, "", depth, snapshots left, snapshots the series needs, whether it
+//   would pass the limit) for the depth check; (true, 0, "") for a delete;
 // - failure: (false, 56, the failure text).
 
 // Runs the record's snapshot command and judges its exit code and output; reads the new
@@ -20,8 +20,8 @@ namespace Tarnwick::App {
 void TakeSnapshotWorker(TakeSnapshotParams params);
 
 // Lists the machine's snapshots and answers how deep its current snapshot lies, how many more
-// VirtualBox allows below it, and whether the record's series would pass that limit (with its
-// retention, if any).
+// VirtualBox allows below it, how many of the record's series stand on the chain at most (with
+// its retention, if any) and whether the series would therefore pass the limit.
 void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params);
 
 // Deletes the record's snapshot and judges the delete like a take.

@@ -174,13 +174,14 @@ TEST(NativeAsync, DepthCheckTakeAndDeleteOfTheSelectedMachine) {
         Eval("document.querySelector('#vm_name > select').innerHTML ="
              " '<option value=\"1\" selected>Deep \"one\"</option>';"
              "document.querySelector('#snaps_prefix > input').value = 'new';");
-        // (result, error ID, text, depth, how many more VirtualBox allows, whether the series
-        // would pass the limit): 5 without retention would; keeping 1, at most 2 are on the chain.
+        // (result, error ID, text, depth, how many more VirtualBox allows, how many the series
+        // puts on the chain at most, whether it would pass the limit): 5 without retention
+        // would; keeping 1, at most 2 stand on the chain.
         Eval("view.tisCallNativeAsync(3, recorder('all'), document.body, 5, 0);"
              "view.tisCallNativeAsync(3, recorder('keep1'), document.body, 5, 1);");
         EXPECT_TRUE(WaitFor("callbacks.all.length > 0 && callbacks.keep1.length > 0"));
-        EXPECT_EQ(Callbacks("all"), R"([[true,0,"",248,2,true]])");
-        EXPECT_EQ(Callbacks("keep1"), R"([[true,0,"",248,2,false]])");
+        EXPECT_EQ(Callbacks("all"), R"([[true,0,"",248,2,5,true]])");
+        EXPECT_EQ(Callbacks("keep1"), R"([[true,0,"",248,2,2,false]])");
 
         Eval("view.tisCallNativeAsync(1, recorder('take'), document.body, 1, 1);");
         EXPECT_TRUE(WaitFor("callbacks.take.length > 0"));

@@ -228,20 +228,21 @@ TEST_F(WorkersStandinTest, DepthCheckTakeAndDeleteWorkOnTheSameSnapshots) {
         return run(&ReadSnapshotDepthWorker,
                    Depth(Vm::SnapshotListCommandLine(folder.Path(), "vm"), numSnaps, keepNewest));
     };
-    const auto answer = [](int current, int left, bool wouldPass) {
-        return Values{Value::Bool(true),   Value::Int(0),    Value::String(""),
-                      Value::Int(current), Value::Int(left), Value::Bool(wouldPass)};
+    const auto answer = [](int current, int left, int needed, bool wouldPass) {
+        return Values{Value::Bool(true),     Value::Int(0),    Value::String(""),
+                      Value::Int(current),   Value::Int(left), Value::Int(needed),
+                      Value::Bool(wouldPass)};
     };
-    EXPECT_EQ(depth(248, 0), answer(2, 248, false));
-    EXPECT_EQ(depth(249, 0), answer(2, 248, true));
-    EXPECT_EQ(depth(500, 3), answer(2, 248, false));
+    EXPECT_EQ(depth(248, 0), answer(2, 248, 248, false));
+    EXPECT_EQ(depth(249, 0), answer(2, 248, 249, true));
+    EXPECT_EQ(depth(500, 3), answer(2, 248, 4, false));
 
     TakeSnapshotParams take = Take("vm", 1, "series");
     take.NeedsUuid = true;
     const Values taken = run(&TakeSnapshotWorker, std::move(take));
     ASSERT_EQ(taken, Success(NewestUuid("vm")));
     const std::string uuid = taken.at(3).ToString();
-    EXPECT_EQ(depth(1, 0), answer(3, 247, false));
+    EXPECT_EQ(depth(1, 0), answer(3, 247, 1, false));
 
     const auto deleteTaken = [&] {
         return run(&DeleteSnapshotWorker,
@@ -264,7 +265,7 @@ TEST_F(WorkersStandinTest, DepthCheckTakeAndDeleteWorkOnTheSameSnapshots) {
     for (const auto& snapshot : standin.Snapshots("vm"))
         left.push_back(snapshot.name);
     EXPECT_EQ(left, (std::vector<std::string>{"before1", "before2"}));
-    EXPECT_EQ(depth(1, 0), answer(2, 248, false));
+    EXPECT_EQ(depth(1, 0), answer(2, 248, 1, false));
 
     std::vector<std::vector<std::string>> deletes;
     for (const auto& invocation : TarnwickInvocations()) {

@@ -87,25 +87,26 @@ TEST_F(WorkersTest, DepthCheckAnswersTheDepthWhatIsLeftAndWhetherTheSeriesWouldP
         return Vm::CommandLine::QuoteArgument("/bin/cat") + " " +
                Vm::CommandLine::QuoteArgument(path);
     };
-    const auto answer = [](int depth, int left, bool wouldPass) {
-        return Values{Value::Bool(true), Value::Int(0),    Value::String(""),
-                      Value::Int(depth), Value::Int(left), Value::Bool(wouldPass)};
+    const auto answer = [](int depth, int left, int needed, bool wouldPass) {
+        return Values{Value::Bool(true),     Value::Int(0),    Value::String(""),
+                      Value::Int(depth),     Value::Int(left), Value::Int(needed),
+                      Value::Bool(wouldPass)};
     };
     const struct {
         std::string commandLine;
         std::int32_t numSnaps, keepNewest;
         Values expected;
     } cases[] = {
-        {none, 250, 0, answer(0, 250, false)},
-        {none, 251, 0, answer(0, 250, true)},
-        {chain(3), 5, 0, answer(3, 247, false)},
-        {chain(248), 2, 0, answer(248, 2, false)},
-        {chain(248), 5, 0, answer(248, 2, true)},
+        {none, 250, 0, answer(0, 250, 250, false)},
+        {none, 251, 0, answer(0, 250, 251, true)},
+        {chain(3), 5, 0, answer(3, 247, 5, false)},
+        {chain(248), 2, 0, answer(248, 2, 2, false)},
+        {chain(248), 5, 0, answer(248, 2, 5, true)},
         // Keeping K, the chain holds K + 1 of the series right after a take.
-        {chain(248), 500, 1, answer(248, 2, false)},
-        {chain(248), 500, 2, answer(248, 2, true)},
-        {chain(248), 2, 2, answer(248, 2, false)},
-        {chain(250), 1, 1, answer(250, 0, true)},
+        {chain(248), 500, 1, answer(248, 2, 2, false)},
+        {chain(248), 500, 2, answer(248, 2, 3, true)},
+        {chain(248), 2, 2, answer(248, 2, 2, false)},
+        {chain(250), 1, 1, answer(250, 0, 1, true)},
     };
     for (const auto& c : cases) {
         callback = std::make_shared<RecordingCallback>();
