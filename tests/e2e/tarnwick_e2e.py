@@ -63,6 +63,12 @@ def wait_until(condition, timeout=WAIT, interval=0.03, what='the condition'):
         time.sleep(interval)
 
 
+def slow(test):
+    """Marks a test method that runs for minutes: CMake labels its CTest test `slow` as well and
+    gives it half an hour (write it on the line right above the `def`)."""
+    return test
+
+
 def run(argv, **kwargs):
     return subprocess.run(argv, check=True, capture_output=True, text=True, **kwargs)
 
@@ -216,6 +222,14 @@ class Standin:
 
     def takes(self):
         return [i for i in self.log() if len(i.args) >= 3 and i.args[0] == 'snapshot' and i.args[2] == 'take']
+
+    def snapshot_commands(self):
+        """The `snapshot` runs (take, list, delete), in starting order."""
+        return [i for i in self.log() if len(i.args) >= 3 and i.args[0] == 'snapshot']
+
+    def fill(self, vm, count, prefix):
+        """A chain of `count` snapshots named prefix1... below the current one, at once."""
+        self.command('standin', 'fill', vm, str(count), prefix)
 
     def snapshots(self, vm):
         result = []
