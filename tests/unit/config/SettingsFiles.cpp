@@ -73,10 +73,9 @@ std::string VersionOneSettingsText(const std::string& vboxPath) {
     };
     replace(R"(<version type="app" major="2" minor="0" revision="0" build="0" full="2.0.0.0"/>)",
             R"(<version type="app" major="1" minor="0" revision="0" build="15" full="1.0.0.15"/>)");
-    replace(
-        CrLfLines({R"(		<setting name="is_keep_newest" firstinversion="2">0</setting>)",
-                   R"(		<setting name="keep_newest" firstinversion="2">10</setting>)"}),
-        "");
+    replace(CrLfLines({"\t\t<setting name=\"is_keep_newest\" firstinversion=\"2\">0</setting>",
+                       "\t\t<setting name=\"keep_newest\" firstinversion=\"2\">10</setting>"}),
+            "");
     return text;
 }
 
