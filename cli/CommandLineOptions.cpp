@@ -45,9 +45,13 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     const CLI::Option* delayOption =
         take->add_flag("--delay-first,!--no-delay-first", delayFirst,
                        "Wait one interval before the first snapshot too (or not)");
-    const CLI::Option* keepOption =
+    CLI::Option* keepOption =
         take->add_option("--keep", keep, "Keep only the newest K snapshots of this series")
             ->check(CLI::Range(1, 250));
+    take->add_flag("--keep-all", takeOptions.keepAll,
+                   "Keep every snapshot of this series, even when the settings keep only the "
+                   "newest")
+        ->excludes(keepOption);
     const CLI::Option* takeVboxOption =
         take->add_option("--vbox-path", vboxPath, "The folder that holds VBoxManage");
 

@@ -16,6 +16,7 @@ struct TakeOptions {
     std::optional<int> timeoutSeconds; // 10..600
     std::optional<bool> delayFirst;
     std::optional<int> keepNewest; // 1..250
+    bool keepAll = false;          // keep every snapshot, whatever the settings say
     std::optional<std::string> vboxPath;
 };
 

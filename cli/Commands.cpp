@@ -57,7 +57,10 @@ int RunTake(const TakeOptions& options) {
     plan.interval =
         std::chrono::seconds(options.intervalSeconds.value_or(settings->GetSnapsInterval()));
     plan.delayFirst = options.delayFirst.value_or(settings->GetIsFirstSnapImmediate());
-    plan.keepNewest = options.keepNewest;
+    if (options.keepNewest)
+        plan.keepNewest = options.keepNewest;
+    else if (settings->GetIsKeepNewest() && !options.keepAll)
+        plan.keepNewest = settings->GetKeepNewest();
     const std::string prefix = options.prefix.value_or(settings->GetSnapsPrefix());
     const std::string folder = options.vboxPath.value_or(settings->GetVboxPath());
     const std::int32_t timeout = options.timeoutSeconds.value_or(settings->GetSnapsTimeout());

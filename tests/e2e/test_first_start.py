@@ -34,6 +34,8 @@ class FirstStartTest(TarnwickTestCase):
         self.standin.create_vms('Build Box')
         self.standin.set('list.duration_ms', 10000)
         app = self.start_app(self.settings())
+        # The window may show before it asks for the list; look once VBoxManage is listing.
+        wait_until(lambda: self.standin.runs_of('list', 'vms'), what='VBoxManage listing the machines')
         self.assertEqual(app.machines(), (['No machines found'], 'No machines found'))
         self.assertFalse(is_enabled(app.button('Take Snapshots')))
         [listing] = self.standin.runs_of('list', 'vms')
