@@ -1,0 +1,34 @@
+#include "ChildToolPlatform.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace ChildTool {
+
+void UseBinaryOutput() {}
+
+long long Write(int fd, const char* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+
+void SleepMilliseconds(long milliseconds) {
+    ::usleep(static_cast<useconds_t>(milliseconds * 1000));
+}
+
+void WaitForever() {
+    for (;;)
+        ::pause();
+}
+
+void RaiseSignal(int signal) {
+    ::raise(signal);
+}
+
+long long StartWaitingGrandchild(const char*) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        WaitForever();
+    return pid;
+}
+
+} // namespace ChildTool
