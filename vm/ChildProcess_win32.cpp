@@ -17,8 +17,10 @@ namespace Tarnwick::Vm::Platform {
 namespace {
 
 constexpr std::size_t ReadChunkBytes = std::size_t{64} * 1024;
-// After the child has ended, the cap on draining what is left (a grandchild may go on writing
-// into the inherited pipe).
+// Reads per look into the pipe, so a fast writer cannot keep the wait from checking the clock and
+// the child; after the child has ended, the cap on draining what is left (a grandchild may go on
+// writing into the inherited pipe).
+constexpr int ChunksPerLook = 16;
 constexpr int ChunksAfterExit = 64;
 // How long the wait sleeps on the process handle while the pipe stays empty: it starts short, so
 // a child that writes a lot is never kept waiting on a full pipe for long, and grows while the
@@ -91,13 +93,12 @@ WaitOutcome WaitUntil(Run& run, std::optional<Clock::time_point> deadline, std::
                       DWORD longestSlice) {
     DWORD slice = FirstSliceMilliseconds;
     for (;;) {
-        // Data first: a child blocked on a full pipe can do nothing else.
-        if (ReadAvailable(run, keepBytes, ChunksAfterExit)) {
+        // Data first: a child blocked on a full pipe can do nothing else. While data comes, the
+        // process handle is only looked at, not waited on.
+        const bool dataCame = ReadAvailable(run, keepBytes, ChunksPerLook);
+        if (dataCame)
             slice = FirstSliceMilliseconds;
-            if (::WaitForSingleObject(run.process.Get(), 0) == WAIT_TIMEOUT)
-                continue;
-        }
-        DWORD wait = slice;
+        DWORD wait = dataCame ? 0 : slice;
         if (deadline) {
             const auto now = Clock::now();
             if (now >= *deadline)
@@ -113,7 +114,8 @@ WaitOutcome WaitUntil(Run& run, std::optional<Clock::time_point> deadline, std::
             ReadAvailable(run, keepBytes, ChunksAfterExit);
             return WaitOutcome::Exited;
         case WAIT_TIMEOUT:
-            slice = std::min(slice * 2, longestSlice);
+            if (!dataCame)
+                slice = std::min(slice * 2, longestSlice);
             break;
         default:
             return WaitOutcome::Failed;

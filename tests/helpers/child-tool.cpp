@@ -30,8 +30,9 @@ int FromHex(char c) {
 
 int Usage() {
     WriteText(
-        2, "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT [CODE] | exit CODE |"
-           " sleep MS | write-later MS N FILE | args ARG... | signal N | hang | grandchild\n");
+        2,
+        "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT [CODE] | exit CODE |"
+        " sleep MS | write-later MS N FILE | args ARG... | signal N | hang | flood | grandchild\n");
     return 64;
 }
 
@@ -101,6 +102,12 @@ int main(int argc, char** argv) {
     if (mode == "hang") {
         WriteText(1, "hanging\n");
         ChildTool::WaitForever();
+    }
+    if (mode == "flood") {
+        // Writes without end, as fast as the reader takes it.
+        const std::string block(4096, 'f');
+        for (;;)
+            WriteText(1, block);
     }
     if (mode == "grandchild") {
         // Leaves a process behind that keeps the output pipe open, prints its ID and ends.

@@ -47,6 +47,24 @@ TEST(ChildProcessTimeoutTest, ATimedOutChildFailsTheRunAndKeepsRunning) {
     EXPECT_TRUE(ProcessGoneSoon(pid));
 }
 
+// The time-out holds for a child that never stops writing too: reading its output must not keep
+// the wait from looking at the clock.
+TEST(ChildProcessTimeoutTest, AChildThatNeverStopsWritingStillTimesOut) {
+    long long pid = 0;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        Runner child(ChildToolCommand({"flood"}), 10);
+        EXPECT_EQ(TextRaisedOffUiThread([&] { child.ExecuteProc(); }),
+                  "Error waiting for child process to finish.\n\nThe command did not finish "
+                  "within 10 seconds and may still be running.");
+        pid = child.ChildProcessId();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(KillProcess(pid));
+    EXPECT_TRUE(ProcessGoneSoon(pid));
+}
+
 // Closing the pipe on a child still at work would end it at its next write (SIGPIPE); it must
 // be able to write its output and finish.
 TEST(ChildProcessTimeoutTest, AChildLeftRunningCanStillWriteItsOutputAndFinish) {
