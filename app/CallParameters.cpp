@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "support/Guarded.h"
+#include "vm/Uuid.h"
 #include "vm/VmControl.h"
 
 namespace Tarnwick::App {
@@ -15,6 +16,7 @@ bool GetTakeSnapshotParams(TakeSnapshotParams& params) {
         const std::string prefix = Find(root, SnapsPrefixInput).GetValue().ToString();
         params.CommandLine = Vm::SnapshotCommandLine(folder, vmName, prefix, params.Param2.ToInt());
         params.TimeoutSeconds = Find(root, SnapsTimeoutInput).GetValue().ToInt();
+        params.NeedsUuid = params.Param3.ToInt() == 1;
         return true;
     });
 }
@@ -25,6 +27,34 @@ bool GetUpdateVmNamesParams(UpdateVmNamesParams& params) {
         const std::string folder =
             MainForm::Find(root, MainForm::VboxPathInput).GetValue().ToString();
         params.CommandLine = Vm::ListVmsCommandLine(folder);
+        return true;
+    });
+}
+
+bool GetReadSnapshotDepthParams(ReadSnapshotDepthParams& params) {
+    return Guarded(Operation::GetReadSnapshotDepthParams, false, [&] {
+        using namespace MainForm;
+        const Engine::Element root = Root();
+        const std::string folder = Find(root, VboxPathInput).GetValue().ToString();
+        const std::string vmName = Find(root, VmNameSelected).GetText();
+        params.CommandLine = Vm::SnapshotListCommandLine(folder, vmName);
+        params.NumSnaps = params.Param2.ToInt();
+        params.KeepNewest = params.Param3.ToInt();
+        return true;
+    });
+}
+
+bool GetDeleteSnapshotParams(DeleteSnapshotParams& params) {
+    return Guarded(Operation::GetDeleteSnapshotParams, false, [&] {
+        using namespace MainForm;
+        params.SnapshotUuid = params.Param2.ToString();
+        if (!Vm::IsUuid(params.SnapshotUuid))
+            Raise("Invalid snapshot UUID.");
+        const Engine::Element root = Root();
+        const std::string folder = Find(root, VboxPathInput).GetValue().ToString();
+        const std::string vmName = Find(root, VmNameSelected).GetText();
+        params.CommandLine = Vm::SnapshotDeleteCommandLine(folder, vmName, params.SnapshotUuid);
+        params.TimeoutSeconds = Find(root, SnapsTimeoutInput).GetValue().ToInt();
         return true;
     });
 }

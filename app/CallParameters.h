@@ -7,10 +7,21 @@
 namespace Tarnwick::App {
 
 // Reads the folder, the selected machine, the prefix and the time-out from the form and fills
-// the snapshot command line (the number comes from Param2). Reports under ID 54.
+// the snapshot command line (the number comes from Param2; Param3 1: the UUID is needed).
+// Reports under ID 54.
 bool GetTakeSnapshotParams(TakeSnapshotParams& params);
 
 // Reads the folder from the form and fills the `list vms` command line. Reports under ID 55.
 bool GetUpdateVmNamesParams(UpdateVmNamesParams& params);
+
+// Reads the folder and the selected machine from the form and fills the `snapshot list` command
+// line; the series' number of snapshots comes from Param2, how many it keeps from Param3 (0: all).
+// Reports under ID 62.
+bool GetReadSnapshotDepthParams(ReadSnapshotDepthParams& params);
+
+// Reads the folder, the selected machine and the time-out from the form and fills the delete
+// command line for the UUID in Param2. Anything but a UUID is refused ("Invalid snapshot
+// UUID."): a series deletes its own snapshots by UUID, never by name. Reports under ID 63.
+bool GetDeleteSnapshotParams(DeleteSnapshotParams& params);
 
 } // namespace Tarnwick::App

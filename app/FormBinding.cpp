@@ -37,6 +37,8 @@ bool PopulateFormValues() {
         Find(root, VboxPathInput).SetValue(Value::String(config.GetVboxPath()));
         Find(root, VmNameInput).SetValue(Value::String(config.GetVmName()));
         Find(root, SnapsPrefixInput).SetValue(Value::String(config.GetSnapsPrefix()));
+        Find(root, KeepNewestSwitch).SetChecked(config.GetIsKeepNewest());
+        Find(root, KeepNewestInput).SetValue(Value::Int(config.GetKeepNewest()));
         return true;
     });
 }
@@ -76,6 +78,10 @@ bool SaveFormValues(const Engine::Value& isExitingValue) {
 
         Require(config.SetSnapsPrefix(Find(root, SnapsPrefixInput).GetValue().ToString()),
                 "snapshot prefix");
+        Require(config.SetIsKeepNewest(Find(root, KeepNewestSwitch).IsChecked()),
+                "keep only the newest");
+        Require(config.SetKeepNewest(Find(root, KeepNewestInput).GetValue().ToInt()),
+                "snapshots to keep");
         return AppConfig::WriteAppConfig(&config, isExiting);
     });
 }

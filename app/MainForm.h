@@ -27,6 +27,8 @@ inline constexpr Control VmNameInput{"#vm_name > input", "vm_name"};
 inline constexpr Control VmNameSelect{"#vm_name > select", "vm_name"};
 inline constexpr Control VmNameSelected{"#vm_name > select option:checked", "vm_name"};
 inline constexpr Control SnapsPrefixInput{"#snaps_prefix > input", "snaps_prefix"};
+inline constexpr Control KeepNewestSwitch{"#is_keep_newest .toggle_switch", "is_keep_newest"};
+inline constexpr Control KeepNewestInput{"#keep_newest > input", "keep_newest"};
 inline constexpr Control FullVersionLine{"#inf_full_version", "inf_full_version"};
 inline constexpr Control ReleaseDateLine{"#inf_release_date", "inf_release_date"};
 inline constexpr Control CopyrightLine{"#inf_copyright", "inf_copyright"};

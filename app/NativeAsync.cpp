@@ -51,6 +51,14 @@ Engine::Value CallNativeFunction(Engine::Value functionId, Engine::Value callbac
             Start(std::move(record), &GetUpdateVmNamesParams, &UpdateVmNamesWorker,
                   "Could not get parameters required to query virtual machine names.");
             break;
+        case ReadSnapshotDepth:
+            Start(std::move(record), &GetReadSnapshotDepthParams, &ReadSnapshotDepthWorker,
+                  "Could not get parameters required to read the snapshot depth.");
+            break;
+        case DeleteSnapshot:
+            Start(std::move(record), &GetDeleteSnapshotParams, &DeleteSnapshotWorker,
+                  "Could not get parameters required to delete a snapshot.");
+            break;
         default:
             Raise("Invalid native async function ID.");
         }

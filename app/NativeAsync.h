@@ -7,7 +7,12 @@
 namespace Tarnwick::App {
 
 // The native functions that documents start with tisCallNativeAsync.
-enum NativeFunctionId : std::int32_t { TakeSnapshot = 1, UpdateVmNames = 2 };
+enum NativeFunctionId : std::int32_t {
+    TakeSnapshot = 1,
+    UpdateVmNames = 2,
+    ReadSnapshotDepth = 3, // before a series: can it finish below VirtualBox's depth limit?
+    DeleteSnapshot = 4,    // a snapshot that a series no longer keeps, by its UUID
+};
 
 // Builds the call record on the UI thread with the function's form-reading builder and starts
 // one worker thread for it. Returns undefined when the worker was started; false (after a

@@ -14,7 +14,11 @@ namespace Tarnwick::App {
 // included), which stay usable until the last copy is gone.
 struct NativeCallRecord {
     Engine::Value Param1;
-    Engine::Value Param2; // the snapshot number for a snapshot; unused for the machine list
+    // A snapshot: its number; the depth check: the series' number of snapshots; a delete: the
+    // snapshot's UUID; unused for the machine list.
+    Engine::Value Param2;
+    // A snapshot: 1 when its UUID is needed; the depth check: how many snapshots the series
+    // keeps (0: all of them).
     Engine::Value Param3;
     Engine::Value Callback;
     Engine::Value Result = Engine::Value::Int(0);
@@ -29,6 +33,9 @@ struct TakeSnapshotParams : NativeCallRecord {
 
     std::int32_t TimeoutSeconds = 0; // limited to 10 to 600 by the runner
     std::string CommandLine;
+    // Param3 is 1 when the series deletes its old snapshots: a take that names no UUID has then
+    // failed, as the series could never delete it.
+    bool NeedsUuid = false;
 };
 
 // The machine list: the record plus the command line the builder fills in.
@@ -37,6 +44,28 @@ struct UpdateVmNamesParams : NativeCallRecord {
     explicit UpdateVmNamesParams(NativeCallRecord record) : NativeCallRecord(std::move(record)) {}
 
     std::string CommandLine;
+};
+
+// The depth check before a series: the record plus the `snapshot list` command line and the
+// series the builder reads from Param2 and Param3.
+struct ReadSnapshotDepthParams : NativeCallRecord {
+    ReadSnapshotDepthParams() = default;
+    explicit ReadSnapshotDepthParams(NativeCallRecord record)
+        : NativeCallRecord(std::move(record)) {}
+
+    std::string CommandLine;
+    std::int32_t NumSnaps = 0;
+    std::int32_t KeepNewest = 0; // 0: the series keeps every snapshot
+};
+
+// A delete of one snapshot by its UUID (from Param2).
+struct DeleteSnapshotParams : NativeCallRecord {
+    DeleteSnapshotParams() = default;
+    explicit DeleteSnapshotParams(NativeCallRecord record) : NativeCallRecord(std::move(record)) {}
+
+    std::int32_t TimeoutSeconds = 0; // the snapshot time-out, limited to 10 to 600 by the runner
+    std::string CommandLine;
+    std::string SnapshotUuid;
 };
 
 } // namespace Tarnwick::App

@@ -1,12 +1,13 @@
 #include "app/AppMain.h"
 #include "app/AppState.h"
+#include "app/ApplicationId.h"
 #include "engine/Engine.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 int main() {
-    if (const auto problem = Tarnwick::Engine::Start("/app/")) {
+    if (const auto problem = Tarnwick::Engine::Start("/app/", Tarnwick::App::ApplicationId)) {
         std::fprintf(stderr, "Tarnwick cannot start: %s\n", problem->c_str());
         return -1;
     }

@@ -53,6 +53,16 @@ bool AppConfig::SetSnapsPrefix(std::string value) {
     });
 }
 
+bool AppConfig::SetIsKeepNewest(bool value) {
+    isKeepNewest = value;
+    return true;
+}
+
+bool AppConfig::SetKeepNewest(std::int32_t value) {
+    keepNewest = std::clamp(value, MinKeepNewest, MaxKeepNewest);
+    return true;
+}
+
 bool AppConfig::SetAppVersion() {
     return Guarded(Operation::SetAppVersion, false, [&] {
         appVersion.SetVersion(ProjectVersion::Major, ProjectVersion::Minor,

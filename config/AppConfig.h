@@ -14,6 +14,8 @@ public:
     static constexpr std::int32_t MinNumSnaps = 1, MaxNumSnaps = 500;
     static constexpr std::int32_t MinSnapsInterval = 1, MaxSnapsInterval = 36000;
     static constexpr std::int32_t MinSnapsTimeout = 10, MaxSnapsTimeout = 600;
+    // VirtualBox nests at most 250 snapshots, so a series can never keep more.
+    static constexpr std::int32_t MinKeepNewest = 1, MaxKeepNewest = 250;
 
     AppConfig() = default;
     AppConfig(const AppConfig&) = delete;
@@ -27,6 +29,8 @@ public:
     bool SetVboxPath(std::string value);
     bool SetVmName(std::string value);
     bool SetSnapsPrefix(std::string value);
+    bool SetIsKeepNewest(bool value);
+    bool SetKeepNewest(std::int32_t value);
     // The built-in versions: the running application's, and settings format 1.0.0.0.
     bool SetAppVersion();
     bool SetConfigVersion();
@@ -40,6 +44,9 @@ public:
     std::string GetVboxPath() const { return vboxPath; }
     std::string GetVmName() const { return vmName; }
     std::string GetSnapsPrefix() const { return snapsPrefix; }
+    // True when a series keeps only its newest GetKeepNewest() snapshots, deleting older ones.
+    bool GetIsKeepNewest() const { return isKeepNewest; }
+    std::int32_t GetKeepNewest() const { return keepNewest; }
     const Version& GetAppVersion() const { return appVersion; }
     const Version& GetConfigVersion() const { return configVersion; }
     // Reading the file stores the versions found there.
@@ -57,6 +64,8 @@ private:
     std::string vboxPath;
     std::string vmName;
     std::string snapsPrefix;
+    bool isKeepNewest = false;
+    std::int32_t keepNewest = 0;
 };
 
 } // namespace Tarnwick::AppConfig

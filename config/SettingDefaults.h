@@ -14,5 +14,7 @@ inline constexpr std::int32_t DefaultSnapsTimeout = 60;
 extern const std::string DefaultVboxPath; // where VirtualBox installs its tools on this platform
 extern const std::string DefaultVmName;
 extern const std::string DefaultSnapsPrefix;
+inline constexpr bool DefaultIsKeepNewest = false;
+inline constexpr std::int32_t DefaultKeepNewest = 10;
 
 } // namespace Tarnwick::AppConfig

@@ -12,5 +12,13 @@ const std::string SettingSnapsTimeout = "snaps_timeout";
 const std::string SettingVboxPath = "vbox_path";
 const std::string SettingVmName = "vm_name";
 const std::string SettingSnapsPrefix = "snaps_prefix";
+const std::string SettingIsKeepNewest = "is_keep_newest";
+const std::string SettingKeepNewest = "keep_newest";
+
+std::int32_t SettingFirstInVersion(const std::string& key) {
+    if (key == SettingIsKeepNewest || key == SettingKeepNewest)
+        return 2;
+    return 1;
+}
 
 } // namespace Tarnwick::AppConfig

@@ -2,6 +2,7 @@
 
 #include "support/PathString.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Tarnwick::AppConfig {
@@ -19,5 +20,13 @@ extern const std::string SettingSnapsTimeout;
 extern const std::string SettingVboxPath;
 extern const std::string SettingVmName;
 extern const std::string SettingSnapsPrefix;
+extern const std::string SettingIsKeepNewest;
+extern const std::string SettingKeepNewest;
+
+// The application's major version in which the setting first appeared, which its entry records
+// as "firstinversion": 1 for the first eight, 2 for the two that keep a series short. A file
+// that lacks a setting was written by a version before it; the reader uses the default then.
+// Keys this program does not know count as 1.
+std::int32_t SettingFirstInVersion(const std::string& key);
 
 } // namespace Tarnwick::AppConfig

@@ -60,6 +60,8 @@ void ApplyBuiltInValues(AppConfig& config) {
     config.SetVboxPath(DefaultVboxPath);
     config.SetVmName(DefaultVmName);
     config.SetSnapsPrefix(DefaultSnapsPrefix);
+    config.SetIsKeepNewest(DefaultIsKeepNewest);
+    config.SetKeepNewest(DefaultKeepNewest);
 }
 
 } // namespace
@@ -199,6 +201,16 @@ std::unique_ptr<AppConfig> ReadAppConfig() {
         retrieve(SettingVboxPath, &vboxPath);
         retrieve(SettingVmName, &vmName);
         retrieve(SettingSnapsPrefix, &snapsPrefix);
+        // Settings that came later: a file written before them lacks them and reads with their
+        // defaults. One that is there must read like the others.
+        bool isKeepNewest = DefaultIsKeepNewest;
+        std::int32_t keepNewest = DefaultKeepNewest;
+        const auto retrieveIfPresent = [&](const std::string& key, auto* value) {
+            if (XmlGetFirstChildWithAttr(settings, "name", key) != nullptr)
+                retrieve(key, value);
+        };
+        retrieveIfPresent(SettingIsKeepNewest, &isKeepNewest);
+        retrieveIfPresent(SettingKeepNewest, &keepNewest);
 
         // Only a complete set is stored; the numeric setters clamp silently.
         config->SetIsSaveOnExit(isSaveOnExit);
@@ -209,6 +221,8 @@ std::unique_ptr<AppConfig> ReadAppConfig() {
         config->SetVboxPath(std::move(vboxPath));
         config->SetVmName(std::move(vmName));
         config->SetSnapsPrefix(std::move(snapsPrefix));
+        config->SetIsKeepNewest(isKeepNewest);
+        config->SetKeepNewest(keepNewest);
         return config;
     });
 }

@@ -66,7 +66,8 @@ bool AppendSetting(const GuardedOperation& operation, XmlDocument* document, Xml
         XmlNode* entry = MakeNode(*document, rapidxml::node_element, "setting");
         if (!AppendAllocateAttribute(document, entry, "name", key))
             Raise("Cannot append setting \"name\" attribute.");
-        if (!AppendAllocateAttribute(document, entry, "firstinversion", std::to_string(1)))
+        if (!AppendAllocateAttribute(document, entry, "firstinversion",
+                                     std::to_string(SettingFirstInVersion(key))))
             Raise("Cannot append setting \"firstinversion\" attribute.");
         settings->append_node(entry);
         fillValue(*document, *entry);
@@ -232,6 +233,8 @@ bool WriteNewAppConfig(const AppConfig* config) {
         append(SettingVboxPath, config->GetVboxPath());
         append(SettingVmName, config->GetVmName());
         append(SettingSnapsPrefix, config->GetSnapsPrefix());
+        append(SettingIsKeepNewest, config->GetIsKeepNewest());
+        append(SettingKeepNewest, config->GetKeepNewest());
 
         PutInPlace(ConfigFilePath(), document);
         return true;
@@ -282,6 +285,12 @@ bool WriteAppConfig(const AppConfig* config, bool isExiting) {
         update(SettingVboxPath, overwrite, config->GetVboxPath());
         update(SettingVmName, overwrite, config->GetVmName());
         update(SettingSnapsPrefix, overwrite, config->GetSnapsPrefix());
+        // A file from before these settings gains them only when the whole record is saved:
+        // closing the window with save-on-exit off records that choice and nothing else.
+        if (overwrite) {
+            update(SettingIsKeepNewest, true, config->GetIsKeepNewest());
+            update(SettingKeepNewest, true, config->GetKeepNewest());
+        }
 
         PutInPlace(path, document, parsed.Declaration());
         return true;

@@ -12,7 +12,8 @@ namespace Tarnwick::AppConfig {
 // program does not write itself (other elements, other settings, the recorded versions) stays.
 // Any other file that parses is replaced by a fresh document; one that does not parse is left
 // untouched and the save fails. `isExiting` (the main window is closing) with save-on-exit off
-// replaces only "is_save_on_exit". The new file is put in place atomically. ID 36.
+// replaces only "is_save_on_exit" (a missing one of the first eight settings is still added; the
+// later settings are not). The new file is put in place atomically. ID 36.
 bool WriteAppConfig(const AppConfig* config, bool isExiting);
 
 // Builds a complete new document from the record and puts it in place of the file. ID 37.
@@ -31,9 +32,10 @@ bool UpdateSettingsNodeValue(XmlDocument* document, XmlNode* settings, bool over
 bool UpdateSettingsNodeValue(XmlDocument*, XmlNode*, bool, const std::string&,
                              const char*) = delete;
 
-// Appends <setting name="key" firstinversion="1"> as the last child of `settings`: a number or
-// boolean ("1"/"0") as its text, a text value as CDATA (split into several sections where the
-// value holds "]]>", so that it reads back unchanged). IDs 18 (bool), 19 (integer), 21 (text).
+// Appends <setting name="key" firstinversion="N"> as the last child of `settings`, N being the
+// version the setting came with (SettingFirstInVersion): a number or boolean ("1"/"0") as its
+// text, a text value as CDATA (split into several sections where the value holds "]]>", so that
+// it reads back unchanged). IDs 18 (bool), 19 (integer), 21 (text).
 bool AppendSettingsNode(XmlDocument* document, XmlNode* settings, const std::string& key,
                         bool value);
 bool AppendSettingsNode(XmlDocument* document, XmlNode* settings, const std::string& key,

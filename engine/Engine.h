@@ -11,10 +11,13 @@ namespace Tarnwick::Engine {
 
 // Initialises the backend (its toolkit and the one web context) and serves this://app/<path>
 // from the resource bundle registered under `bundlePrefix` (e.g. "/app/"; the bundle is linked
-// in with tarnwick_add_resource_bundle).
+// in with tarnwick_add_resource_bundle). With an `applicationId` (reverse-DNS, as the desktop
+// entry and the icon are named) the windows carry it, so the desktop matches them to their entry
+// and shows the application's icon.
 // Returns nothing on success, otherwise a text for the user (no display, for example); the
 // caller prints it to stderr and exits with -1. Call once per process.
-std::optional<std::string> Start(const std::string& bundlePrefix = "/app/");
+std::optional<std::string> Start(const std::string& bundlePrefix = "/app/",
+                                 const std::string& applicationId = "");
 
 // Runs the main loop until the main window has closed (or Quit is called); returns the exit
 // code, 0. After it has returned the engine counts as stopped: nested waits give up, executor

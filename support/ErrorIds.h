@@ -91,6 +91,12 @@ inline constexpr GuardedOperation GetUpdateVmNamesParams{
 inline constexpr GuardedOperation ReadSnapshotTree{59, "Tarnwick::Vm::ReadSnapshotTree"};
 inline constexpr GuardedOperation TakeSnapshot{60, "Tarnwick::Vm::TakeSnapshot"};
 inline constexpr GuardedOperation DeleteSnapshot{61, "Tarnwick::Vm::DeleteSnapshot"};
+// The builders of the window's calls around a series: the depth check and the delete of a
+// snapshot the series no longer keeps.
+inline constexpr GuardedOperation GetReadSnapshotDepthParams{
+    62, "Tarnwick::VmControl::GetReadSnapshotDepthParams"};
+inline constexpr GuardedOperation GetDeleteSnapshotParams{
+    63, "Tarnwick::VmControl::GetDeleteSnapshotParams"};
 } // namespace Operation
 
 // Failures that no single guarded operation reports.

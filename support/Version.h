@@ -9,7 +9,7 @@ namespace Tarnwick {
 
 // The running application's version and the About panel's fixed lines.
 inline constexpr const char* CurrentAppVersionText = ProjectVersion::Text;
-inline constexpr const char* ReleaseDateText = "19/03/2018";
+inline constexpr const char* ReleaseDateText = ProjectVersion::ReleaseDate;
 inline constexpr std::int32_t RightsYear = 2018;
 inline constexpr const char* MakerName = "Brackenholt";
 

@@ -46,6 +46,9 @@ function showValidity(holderId, isValid) {
     control.setAttribute('aria-describedby', `${holderId}_tooltip`);
 }
 
+// Whether "Snapshots to Keep" lets a series start (always while "Keep Only the Newest" is off).
+let keepNewestUsable = true;
+
 export function updateValidityStyles() {
   let validCount = 0;
   for (const [flag, holderId] of flaggedHolders) {
@@ -54,7 +57,7 @@ export function updateValidityStyles() {
     showValidity(holderId, objIsValid[flag]);
   }
   $('#vm_name > select').disabled = !objIsValid.vBoxPath;
-  $('.button.take_snaps').disabled = validCount !== flaggedHolders.length;
+  $('.button.take_snaps').disabled = validCount !== flaggedHolders.length || !keepNewestUsable;
 }
 
 function validateRange(flag, holderId, range) {
@@ -94,6 +97,19 @@ export function validateSnapsTimeout() {
   if (!isValid)
     setTooltip('snaps_timeout', rules.rangeText(rules.SnapsTimeoutRange));
   showValidity('snaps_timeout', isValid);
+}
+
+// "Snapshots to Keep" is flagged like the timeout whenever it is out of range, but unlike the
+// timeout it blocks "Take Snapshots" while "Keep Only the Newest" is on: a series never deletes
+// snapshots by a number nobody chose.
+export function validateKeepNewest() {
+  const text = $('#keep_newest > input').value;
+  const inRange = rules.isIntegerInRange(text, rules.KeepNewestRange);
+  if (!inRange)
+    setTooltip('keep_newest', rules.rangeText(rules.KeepNewestRange));
+  showValidity('keep_newest', inRange);
+  keepNewestUsable = rules.isKeepNewestUsable($('#is_keep_newest .toggle_switch').checked, text);
+  updateValidityStyles();
 }
 
 // WebKitGTK's accessibility tree does not reliably follow options replaced inside a list: a

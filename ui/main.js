@@ -54,6 +54,8 @@ function bindEvents() {
   on('#num_snaps > input', 'change', form.validateNumSnaps);
   on('#snaps_interval > input', 'change', form.validateSnapsInterval);
   on('#snaps_timeout > input', 'change', form.validateSnapsTimeout);
+  on('#keep_newest > input', 'change', form.validateKeepNewest);
+  on('#is_keep_newest .toggle_switch', 'change', form.validateKeepNewest);
   for (const input of document.querySelectorAll('.input_holder > input[type="number"]'))
     attachNumberField(input);
 
@@ -107,6 +109,7 @@ async function onReady() {
   form.validateSnapsPrefix();
   form.validateNumSnaps();
   form.validateSnapsInterval();
+  form.validateKeepNewest();
   document.body.removeAttribute('aria-busy');
 }
 

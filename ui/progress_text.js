@@ -25,3 +25,15 @@ export function completedMessage(numSnapsTotal, snapsInterval) {
 export function cancelledMessage(numSnapsTaken, numSnapsTotal, snapsInterval) {
   return `${numSnapsTaken} out of ${numSnapsTotal} snapshots were taken at intervals of ${snapsInterval} seconds.`;
 }
+
+// The progress view's status line around the snapshots of a series.
+export const CheckingDepthText = 'Checking how many snapshots the machine holds...';
+
+export function keepingNewestText(keepNewest) {
+  return keepNewest === 1 ? 'Keeping only the newest snapshot of this series.'
+    : `Keeping only the newest ${keepNewest} snapshots of this series.`;
+}
+
+export function removingSnapshotText(snapshotName) {
+  return `Removing the older snapshot "${snapshotName}"...`;
+}

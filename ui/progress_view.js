@@ -23,6 +23,48 @@ function switchViews(shown, hidden) {
   $(shown).classList.add('shown');
 }
 
+// A native call that answers through a callback, as a promise of the outcome the callback's
+// arguments make. A call the native side refused (it has shown why) is a failed outcome too.
+function callNativeAsync(functionId, param2, param3, outcomeOf) {
+  return new Promise((resolve) => {
+    const callback = (...args) => resolve(outcomeOf(...args));
+    view.tisCallNativeAsync(functionId, callback, document.documentElement, param2, param3).then(
+      (started) => {
+        if (started === false)
+          resolve({ Result: false, ErrorId: 0, ErrorMessage: '', IsReported: true });
+      },
+      (error) => resolve({ Result: false, ErrorId: 0, ErrorMessage: String(error?.message ?? error) }));
+  });
+}
+
+function readSnapshotDepth(numSnaps, keepNewest) {
+  return callNativeAsync(3, numSnaps, keepNewest,
+    (iResult, iErrorId, strErrorMessage, iDepth, iSnapshotsLeft, iSnapshotsNeeded, bWouldPassLimit) => ({
+      Result: iResult,
+      ErrorId: iErrorId,
+      ErrorMessage: strErrorMessage,
+      Depth: iDepth,
+      SnapshotsLeft: iSnapshotsLeft,
+      SnapshotsNeeded: iSnapshotsNeeded,
+      WouldPassLimit: bWouldPassLimit,
+    }));
+}
+
+function deleteSnapshot(uuid) {
+  return callNativeAsync(4, uuid, 0, (iResult, iErrorId, strErrorMessage) => ({
+    Result: iResult,
+    ErrorId: iErrorId,
+    ErrorMessage: strErrorMessage,
+  }));
+}
+
+function showDepthLimitDialogue({ message, advice }) {
+  const dialogue = $('#md_snapshot_limit');
+  dialogue.querySelector('.limit_message').textContent = message;
+  dialogue.querySelector('.limit_advice').textContent = advice;
+  panels.showModalDialogue(dialogue.id);
+}
+
 // The result dialogue keeps one custom paragraph: the one of the sequence that just ended.
 function showResultDialogue(kind, customMessage) {
   const dialogue = $(kind === 'completed' ? '#md_snapshots_completed' : '#md_snapshots_cancelled');
@@ -43,9 +85,15 @@ export const progressView = {
     isFirstSnapDelayed: $('#is_first_snap_immediate > .toggle_switch').checked,
     numSnaps: Number($('#num_snaps > input').value),
     snapsInterval: Number($('#snaps_interval > input').value),
+    snapsPrefix: $('#snaps_prefix > input').value,
+    isKeepNewest: $('#is_keep_newest > .toggle_switch').checked,
+    keepNewest: Number($('#keep_newest > input').value),
   }),
   setCaption: (text) => {
     $('#progress_cation').textContent = text;
+  },
+  setStatus: (text) => {
+    $('#progress_status').textContent = text;
   },
   showProgressView: () => {
     switchViews('#progress', '#main');
@@ -56,6 +104,9 @@ export const progressView = {
   closeModalDialogues: panels.closeModalDialogues,
   showCancellingDialogue: () => panels.showModalDialogue('md_snapshots_cancelling'),
   showResultDialogue,
+  showDepthLimitDialogue,
+  readSnapshotDepth,
+  deleteSnapshot,
   openSnapshotDialogue: (parameters) =>
     view.dialog('snapshot_dialogue.html', parameters, 360, 360),
   errorAlert: (errorId, message) => View.errorAlert(errorId, message),

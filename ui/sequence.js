@@ -1,20 +1,30 @@
-// The snapshot sequence: once "Take Snapshots" is pressed, takes the requested number of
+// The snapshot sequence: once "Take Snapshots" is pressed, checks that the machine has room for
+// the series below VirtualBox's limit on nested snapshots, then takes the requested number of
 // snapshots one after another with the interval between the end of one and the start of the
 // next, shows both progress bars, lets the user cancel between snapshots and ends with the
-// completed or cancelled dialogue. All timing lives here.
+// completed or cancelled dialogue. A series that keeps only its newest K snapshots deletes its
+// own snapshot n - K, by the UUID its take reported, right after taking snapshot n. All timing
+// lives here.
 //
 // The window it runs in is handed over as `ui` (see progress_view.js), so that the sequence can
 // be driven with any clock:
-//   readForm() -> { isFirstSnapDelayed, numSnaps, snapsInterval }
+//   readForm() -> { isFirstSnapDelayed, numSnaps, snapsInterval, snapsPrefix, isKeepNewest,
+//                   keepNewest }
 //   snapshotsBar, nextSnapshotBar, updateProgressBar(bar, percent, remainingText)
-//   setCaption(text), showProgressView(), showFormView()
+//   setCaption(text), setStatus(text), showProgressView(), showFormView()
 //   showDialogueVeil(), closeModalDialogues(), showCancellingDialogue()
 //   showResultDialogue('completed' | 'cancelled', customMessage)
+//   showDepthLimitDialogue({ message, advice })
 //   openSnapshotDialogue(parameters) -> promise of the outcome it closed with
+//   readSnapshotDepth(numSnaps, keepNewest) -> promise of { Result, ErrorId, ErrorMessage,
+//     Depth, SnapshotsLeft, SnapshotsNeeded, WouldPassLimit }
+//   deleteSnapshot(uuid) -> promise of { Result, ErrorId, ErrorMessage }
+//   (an outcome with IsReported: the native side could not start the call and has shown why)
 //   errorAlert(errorId, message) -> promise, settled when the error dialogue has closed
 //   now() -> milliseconds (monotonic), wallClock() -> milliseconds since the epoch (the clock
 //   the snapshot dialogue shares), setTimer(callback, delayMs)
 import { DialogueLeadMs, countdownAt, delayToNextTick } from './countdown.js';
+import { depthLimitTexts } from './depth_limit_text.js';
 import { isSuccess } from './outcome.js';
 import * as texts from './progress_text.js';
 
@@ -25,26 +35,82 @@ export function createSnapshotSequence(ui) {
 
   function initiateSnapshots() {
     bIsSnapping = true;
+    const pressedAt = ui.now();
     const form = ui.readForm();
     const parameters = {
       IsFirstSnapImmediate: !form.isFirstSnapDelayed,
       NumSnapsTotal: form.numSnaps,
       NumSnapsTaken: 0,
       SnapsInterval: form.snapsInterval,
+      // How many of its snapshots the series keeps; 0: all of them.
+      KeepNewest: form.isKeepNewest ? form.keepNewest : 0,
+      SnapsPrefix: form.snapsPrefix,
+      // The series' own snapshots still on the machine, oldest first: { Number, Uuid }. Only
+      // these are ever deleted.
+      KeptSnapshots: [],
       Result: 0,
       ErrorId: 0,
       ErrorMessage: '',
     };
     const total = parameters.NumSnapsTotal;
     ui.setCaption(texts.progressCaption(total, parameters.SnapsInterval));
+    ui.setStatus(texts.CheckingDepthText);
     ui.updateProgressBar(ui.snapshotsBar, 0, texts.snapshotsRemainingText(total, 0));
     ui.updateProgressBar(ui.nextSnapshotBar, 0, texts.timeRemainingText(parameters.SnapsInterval));
     ui.showProgressView();
-    waitForNextSnapshot(parameters);
+    startAfterDepthCheck(parameters, pressedAt);
     return true;
   }
 
-  function waitForNextSnapshot(p) {
+  // A call of the native side that never rejects: a failure is an outcome like any other.
+  async function outcomeOf(call) {
+    try {
+      return (await call()) ?? { Result: false, ErrorId: 0, ErrorMessage: '' };
+    } catch (error) {
+      return { Result: false, ErrorId: 0, ErrorMessage: String(error?.message ?? error) };
+    }
+  }
+
+  // Shows a failed outcome, unless the native side has shown it already.
+  async function reportFailure(outcome) {
+    if (!outcome.IsReported)
+      await Promise.resolve(ui.errorAlert(outcome.ErrorId, outcome.ErrorMessage)).catch(() => undefined);
+  }
+
+  function statusWhileRunning(p) {
+    return p.KeepNewest > 0 ? texts.keepingNewestText(p.KeepNewest) : '';
+  }
+
+  // A series that cannot finish never starts; neither does one whose check failed. With
+  // "Delay First Snapshot" the first interval runs from the press, the check included.
+  async function startAfterDepthCheck(p, pressedAt) {
+    const answer = await outcomeOf(() => ui.readSnapshotDepth(p.NumSnapsTotal, p.KeepNewest));
+    if (!bIsSnapping) {
+      endSnapping(p);
+      return;
+    }
+    if (!isSuccess(answer.Result)) {
+      await reportFailure(answer);
+      leaveSeries();
+      return;
+    }
+    if (answer.WouldPassLimit !== false) {
+      leaveSeries();
+      ui.showDepthLimitDialogue(depthLimitTexts({
+        depth: answer.Depth,
+        left: answer.SnapshotsLeft,
+        needed: answer.SnapshotsNeeded,
+        numSnaps: p.NumSnapsTotal,
+        keepNewest: p.KeepNewest,
+      }));
+      return;
+    }
+    ui.setStatus(statusWhileRunning(p));
+    waitForNextSnapshot(p, pressedAt);
+  }
+
+  // `countFrom` (on the now() clock): when the interval to the next snapshot began.
+  function waitForNextSnapshot(p, countFrom = ui.now()) {
     ui.updateProgressBar(ui.nextSnapshotBar, 0, texts.timeRemainingText(0));
     if (p.NumSnapsTaken === p.NumSnapsTotal) {
       endSnapping(p);
@@ -56,14 +122,13 @@ export function createSnapshotSequence(ui) {
     }
     // One tick a second, each derived from the deadline, never from the number of ticks seen.
     // The snapshot's dialogue opens a little early and starts the snapshot at the deadline.
-    const startedAt = ui.now();
-    const deadline = startedAt + p.SnapsInterval * 1000;
+    const deadline = countFrom + p.SnapsInterval * 1000;
     const tick = () => {
       if (!bIsSnapping) {
         endSnapping(p);
         return;
       }
-      const elapsed = ui.now() - startedAt;
+      const elapsed = ui.now() - countFrom;
       const state = countdownAt(p.SnapsInterval, elapsed, DialogueLeadMs);
       ui.updateProgressBar(ui.nextSnapshotBar, state.percent, state.remainingText);
       if (state.isDue)
@@ -71,8 +136,10 @@ export function createSnapshotSequence(ui) {
       else
         ui.setTimer(tick, delayToNextTick(p.SnapsInterval, elapsed, DialogueLeadMs));
     };
-    ui.setTimer(tick, delayToNextTick(p.SnapsInterval, 0, DialogueLeadMs));
-    ui.updateProgressBar(ui.nextSnapshotBar, 0, texts.timeRemainingText(p.SnapsInterval));
+    const elapsed = ui.now() - countFrom;
+    ui.setTimer(tick, delayToNextTick(p.SnapsInterval, elapsed, DialogueLeadMs));
+    const state = countdownAt(p.SnapsInterval, elapsed, DialogueLeadMs);
+    ui.updateProgressBar(ui.nextSnapshotBar, state.percent, state.remainingText);
   }
 
   async function openSnapshotDialogue(p) {
@@ -95,6 +162,7 @@ export function createSnapshotSequence(ui) {
     p.StartAt = dueAt === undefined ? 0 : ui.wallClock() + (dueAt - ui.now());
     ui.showDialogueVeil();
     const outcome = await openSnapshotDialogue(p);
+    const takenAt = ui.now();
     ui.closeModalDialogues();
     if (outcome) {
       p.Result = outcome.Result;
@@ -104,16 +172,54 @@ export function createSnapshotSequence(ui) {
     if (!isSuccess(p.Result)) {
       // A failure the native side has shown already, or a dialogue closed without an outcome,
       // is not shown again.
-      if (outcome && !outcome.IsReported)
-        await Promise.resolve(ui.errorAlert(p.ErrorId, p.ErrorMessage)).catch(() => undefined);
+      if (outcome)
+        await reportFailure(outcome);
       endSnapping(p);
       return true;
     }
     p.NumSnapsTaken += 1;
+    if (p.KeepNewest > 0)
+      p.KeptSnapshots.push({ Number: p.NumSnapsTaken, Uuid: String(outcome.SnapshotUuid ?? '') });
     ui.updateProgressBar(ui.snapshotsBar, texts.wholePercent(p.NumSnapsTaken, p.NumSnapsTotal),
       texts.snapshotsRemainingText(p.NumSnapsTotal, p.NumSnapsTaken));
-    waitForNextSnapshot(p);
+    if (!(await removeSnapshotsBeyondKeep(p)) ||
+        (!bIsSnapping && p.NumSnapsTaken !== p.NumSnapsTotal)) {
+      endSnapping(p);
+      return true;
+    }
+    // The removal runs inside the interval, which began when the snapshot was taken.
+    waitForNextSnapshot(p, takenAt);
     return true;
+  }
+
+  // Deletes the series' oldest snapshots beyond the number it keeps (one after each take); false
+  // when a delete failed (shown to the user; that snapshot stays).
+  async function removeSnapshotsBeyondKeep(p) {
+    while (p.KeepNewest > 0 && p.KeptSnapshots.length > p.KeepNewest) {
+      const oldest = p.KeptSnapshots[0];
+      ui.setStatus(texts.removingSnapshotText(`${p.SnapsPrefix}${oldest.Number}`));
+      const outcome = await outcomeOf(() => ui.deleteSnapshot(oldest.Uuid));
+      ui.setStatus(statusWhileRunning(p));
+      if (!isSuccess(outcome.Result)) {
+        await reportFailure(outcome);
+        return false;
+      }
+      p.KeptSnapshots.shift();
+    }
+    return true;
+  }
+
+  function showFormAgain() {
+    ui.setStatus('');
+    ui.showFormView();
+    ui.updateProgressBar(ui.snapshotsBar, 0, texts.snapshotsRemainingText(0, 0));
+    ui.updateProgressBar(ui.nextSnapshotBar, 0, texts.timeRemainingText(0));
+  }
+
+  // The series did not start: back to the form without a result dialogue.
+  function leaveSeries() {
+    bIsSnapping = false;
+    showFormAgain();
   }
 
   function endSnapping(p) {
@@ -125,12 +231,11 @@ export function createSnapshotSequence(ui) {
     else
       ui.showResultDialogue('cancelled',
         texts.cancelledMessage(p.NumSnapsTaken, p.NumSnapsTotal, p.SnapsInterval));
-    ui.showFormView();
-    ui.updateProgressBar(ui.snapshotsBar, 0, texts.snapshotsRemainingText(0, 0));
-    ui.updateProgressBar(ui.nextSnapshotBar, 0, texts.timeRemainingText(0));
+    showFormAgain();
   }
 
-  // Takes effect at the countdown's next tick; a snapshot that has started runs to its end.
+  // Takes effect at the countdown's next tick; a snapshot that has started runs to its end, and
+  // so does the removal after it.
   function cancelSnapping() {
     bIsSnapping = false;
     ui.showCancellingDialogue();

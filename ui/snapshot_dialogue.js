@@ -36,8 +36,8 @@ function closeWith(outcome) {
   view.close(outcome);
 }
 
-function finishSnapshot(iResult, iErrId, strErrMsg) {
-  closeWith({ Result: iResult, ErrorId: iErrId, ErrorMessage: strErrMsg });
+function finishSnapshot(iResult, iErrId, strErrMsg, strSnapshotUuid) {
+  closeWith({ Result: iResult, ErrorId: iErrId, ErrorMessage: strErrMsg, SnapshotUuid: strSnapshotUuid });
 }
 
 async function takeSnapshot() {
@@ -48,7 +48,9 @@ async function takeSnapshot() {
     const wait = Number(parameters?.StartAt ?? 0) - Date.now();
     if (wait > 0)
       await new Promise((resolve) => setTimeout(resolve, wait));
-    const started = await view.tisCallNativeAsync(1, finishSnapshot, document.documentElement, number, 0);
+    // A series that deletes its older snapshots needs this one's UUID: without it the take fails.
+    const needsUuid = Number(parameters?.KeepNewest ?? 0) > 0 ? 1 : 0;
+    const started = await view.tisCallNativeAsync(1, finishSnapshot, document.documentElement, number, needsUuid);
     // The native side has reported why it could not start; the sequence only has to end.
     if (started === false)
       closeWith({ Result: false, ErrorId: 0, ErrorMessage: '', IsReported: true });

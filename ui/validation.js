@@ -5,6 +5,8 @@
 export const NumSnapsRange = Object.freeze({ min: 1, max: 500 });
 export const SnapsIntervalRange = Object.freeze({ min: 1, max: 36000 });
 export const SnapsTimeoutRange = Object.freeze({ min: 10, max: 600 });
+// VirtualBox nests at most 250 snapshots, so a series can never keep more.
+export const KeepNewestRange = Object.freeze({ min: 1, max: 250 });
 
 export function rangeText(range) {
   return `Must be integer in [${range.min},${range.max}].`;
@@ -16,6 +18,12 @@ export function isIntegerInRange(text, range) {
     return false;
   const value = Number(trimmed);
   return Number.isInteger(value) && value >= range.min && value <= range.max;
+}
+
+// "Snapshots to Keep" matters only while "Keep Only the Newest" is on; then it must be in range,
+// as the series would otherwise delete snapshots by a number nobody chose.
+export function isKeepNewestUsable(isKeepNewest, text) {
+  return !isKeepNewest || isIntegerInRange(text, KeepNewestRange);
 }
 
 export const NoMachinesText =

@@ -221,7 +221,13 @@ SystemErrorCode StartChild(Run& run, const std::string& commandLine) {
     ::sigaddset(&pipeSignal, SIGPIPE);
     ::posix_spawnattr_setsigmask(attributes.Get(), &none);
     ::posix_spawnattr_setsigdefault(attributes.Get(), &pipeSignal);
-    ::posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A snapshot that has started must run to its end (a VBoxManage killed part-way can leave
+    // the machine paused): Ctrl+C in a terminal signals the whole foreground process group, so
+    // the child gets a group of its own, and no terminal to read from.
+    ::posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawnattr_setpgroup(attributes.Get(), 0);
+    ::posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                     POSIX_SPAWN_SETPGROUP);
 
     // No search along PATH: the command names its program by path.
     pid_t pid = 0;

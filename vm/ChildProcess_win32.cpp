@@ -166,20 +166,32 @@ PipeOutcome CreateOutputPipe(RunHandle& run, SystemErrorCode& error) {
 }
 
 SystemErrorCode StartChild(Run& run, const std::string& commandLine) {
+    // No console to read from: the child's input is the null device, as on POSIX.
+    SECURITY_ATTRIBUTES inheritable{};
+    inheritable.nLength = sizeof inheritable;
+    inheritable.bInheritHandle = TRUE;
+    const UniqueHandle nothingToRead(::CreateFileW(L"NUL", GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                                   OPEN_EXISTING, 0, nullptr));
+    if (!nothingToRead.Valid())
+        return ::GetLastError();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = run.writeEnd.Get();
     startup.hStdError = run.writeEnd.Get();
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = nothingToRead.Get();
     // CreateProcessW may write into the command line, so it gets a copy of its own, with its
     // terminating zero. The program is the command line's first token (no application name).
     const std::wstring wide = NarrowToWide(commandLine);
     std::vector<wchar_t> writable(wide.begin(), wide.end());
     writable.push_back(L'\0');
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                          nullptr, nullptr, &startup, &started))
+    // A snapshot that has started must run to its end (a VBoxManage ended part-way can leave the
+    // machine paused): a process group of its own ignores the Ctrl+C typed into our console.
+    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                          &started))
         return ::GetLastError();
     run.process.Reset(started.hProcess);
     run.thread.Reset(started.hThread);

@@ -1,7 +1,6 @@
 #include "vm/SnapshotOperations.h"
 
 #include "support/Guarded.h"
-#include "vm/FailureDetail.h"
 #include "vm/VBoxManageRuns.h"
 #include "vm/VmControl.h"
 
@@ -19,14 +18,9 @@ std::optional<std::string> TakeSnapshot(const std::string& vboxFolder, const std
                                         const std::string& snapshotPrefix,
                                         std::int32_t snapshotNumber, std::int32_t timeoutSeconds) {
     return Guarded(Operation::TakeSnapshot, std::optional<std::string>(), [&] {
-        const std::string output =
+        return std::optional<std::string>(TakenSnapshotUuid(
             RunTakeSnapshot(SnapshotCommandLine(vboxFolder, vmName, snapshotPrefix, snapshotNumber),
-                            timeoutSeconds);
-        std::optional<std::string> uuid = ParseTakenSnapshotUuid(output);
-        if (!uuid)
-            Raise(WithOutput("Take snapshot command did not report the UUID of the new snapshot.",
-                             output));
-        return uuid;
+                            timeoutSeconds)));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/Guarded.h"
 #include "vm/CommandRun.h"
+#include "vm/FailureDetail.h"
 #include "vm/VmControl.h"
 
 #include <optional>
@@ -25,6 +26,14 @@ std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeout
     if (const std::optional<std::string> reason = JudgeSnapshotRun(run.exitCode, run.output))
         Raise(*reason);
     return std::move(run.output);
+}
+
+std::string TakenSnapshotUuid(const std::string& takeOutput) {
+    std::optional<std::string> uuid = ParseTakenSnapshotUuid(takeOutput);
+    if (!uuid)
+        Raise(WithOutput("Take snapshot command did not report the UUID of the new snapshot.",
+                         takeOutput));
+    return std::move(*uuid);
 }
 
 SnapshotTree RunListSnapshots(const std::string& commandLine) {

@@ -21,6 +21,11 @@ std::vector<std::string> RunListVms(const std::string& commandLine);
 // A take: exit code 0 and the progress text, or the failure text; returns the output.
 std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeoutSeconds);
 
+// The UUID of the snapshot that a successful take made, from the output RunTakeSnapshot
+// returned; raises "Take snapshot command did not report the UUID of the new snapshot." with the
+// output when it names none (a series that deletes its old snapshots could never delete it).
+std::string TakenSnapshotUuid(const std::string& takeOutput);
+
 // `snapshot <vm> list --machinereadable` (the runner's default time-out): the snapshot tree;
 // a machine without snapshots gives an empty one.
 SnapshotTree RunListSnapshots(const std::string& commandLine);

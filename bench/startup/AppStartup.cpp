@@ -1,30 +1,45 @@
-// Tarnwick's own start-up path (engine start, AppMain, the main document from the compiled-in
-// bundle), measured from the moment the driver started this process to the document's load.
+// Tarnwick's own start-up path (engine start, AppMain, the real main document from the
+// compiled-in bundle), measured from the moment the driver started this process until the form
+// is filled: the settings read, the folder checked and the machine list answered by VBoxManage
+// (the stand-in the driver installed).
 #include "MeasureWhenLoaded.h"
 #include "app/AppMain.h"
+#include "app/ApplicationId.h"
 #include "app/MainWindow.h"
 #include "engine/Engine.h"
 #include "engine/Window.h"
-#include "engine/webkitgtk/NativeHandles.h"
 
 #include <cstdio>
 #include <glib.h>
-#include <webkit/webkit.h>
+
+namespace {
+
+bool FormFilled() {
+    Tarnwick::App::MainWindow* mainWindow = Tarnwick::App::MainWindow::Current();
+    if (mainWindow == nullptr)
+        return false;
+    try {
+        return mainWindow->GetWindow()
+                   .Evaluate(
+                       "const list = document.querySelector('#vm_name > select');"
+                       "return !!document.body && !document.body.hasAttribute('aria-busy')"
+                       " && !!list && list.options.length > 0 && list.options[0].value !== '0';")
+                   .ToInt() == 1;
+    } catch (...) {
+        return false; // no document yet
+    }
+}
+
+} // namespace
 
 int main() {
-    if (const auto problem = Tarnwick::Engine::Start("/app/")) {
+    if (const auto problem = Tarnwick::Engine::Start("/app/", Tarnwick::App::ApplicationId)) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }
-    // Runs first in the main loop, before the document can have finished loading.
-    g_idle_add_full(
-        G_PRIORITY_HIGH,
-        [](gpointer) -> gboolean {
-            Tarnwick::Engine::Window& window = Tarnwick::App::MainWindow::Current()->GetWindow();
-            Tarnwick::Bench::MeasureWhenLoaded(Tarnwick::Engine::Backend::NativeView(window),
-                                               [&window] { window.Close(); });
-            return G_SOURCE_REMOVE;
-        },
-        nullptr, nullptr);
+    Tarnwick::Bench::MeasureWhen(&FormFilled, [] {
+        if (Tarnwick::App::MainWindow* mainWindow = Tarnwick::App::MainWindow::Current())
+            mainWindow->GetWindow().Close();
+    });
     return Tarnwick::App::AppMain();
 }

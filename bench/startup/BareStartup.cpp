@@ -19,9 +19,10 @@ void Serve(WebKitURISchemeRequest* request, gpointer) {
         return;
     }
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    const char* type = g_str_has_suffix(path.c_str(), ".css")  ? "text/css"
-                       : g_str_has_suffix(path.c_str(), ".js") ? "text/javascript"
-                                                               : "text/html";
+    const char* type = g_str_has_suffix(path.c_str(), ".css")   ? "text/css"
+                       : g_str_has_suffix(path.c_str(), ".js")  ? "text/javascript"
+                       : g_str_has_suffix(path.c_str(), ".svg") ? "image/svg+xml"
+                                                                : "text/html";
     webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
                                      type);
     g_object_unref(stream);

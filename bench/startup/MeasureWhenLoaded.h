@@ -10,4 +10,7 @@ namespace Tarnwick::Bench {
 // ready line on standard output and calls `done`.
 void MeasureWhenLoaded(WebKitWebView* view, std::function<void()> done);
 
+// The same once `ready` holds, asked every 10 ms from the main loop.
+void MeasureWhen(std::function<bool()> ready, std::function<void()> done);
+
 } // namespace Tarnwick::Bench

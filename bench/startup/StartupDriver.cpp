@@ -1,7 +1,12 @@
 // Starts Tarnwick's start-up path and the bare WebKitGTK reference alternately, several times,
-// and compares the time from process start to the loaded document and the memory of each
-// process tree (app + web + network processes). Needs a display: run under xvfb-run.
+// and compares the time from process start to a usable window (Tarnwick: the form filled and the
+// machine list answered by the VBoxManage stand-in; the bare window: the same page loaded) and
+// the memory of each process tree (app + web + network processes). Needs a display: run under
+// xvfb-run.
 #include "ProcessTreeMemory.h"
+#include "config/AppConfig.h"
+#include "config/SettingsWriter.h"
+#include "support/MainThread.h"
 #include "support/PosixHandles.h"
 
 #include <algorithm>
@@ -12,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +37,44 @@ std::int64_t Field(const std::string& line, const std::string& name) {
     if (at == std::string::npos)
         throw std::runtime_error("no " + name + " in: " + line);
     return std::stoll(line.substr(at + name.size() + 1));
+}
+
+// Runs a program to its end; false when it failed.
+bool RunToEnd(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    Tarnwick::SpawnFileActions actions;
+    posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int status = 0;
+    return posix_spawn(&pid, argv[0], actions.Get(), nullptr, argv.data(), environ) == 0 &&
+           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The stand-in as VirtualBox with three machines, and settings that point Tarnwick at it.
+bool PrepareVirtualBox(const std::string& folder) {
+    const std::string vbox = folder + "/vbox";
+    const std::string program = vbox + "/VBoxManage";
+    if (!RunToEnd({"/bin/mkdir", "-p", vbox}) ||
+        !RunToEnd({"/bin/cp", TARNWICK_BENCH_STANDIN, program}) ||
+        !RunToEnd({program, "standin", "reset"}))
+        return false;
+    for (const char* machine : {"Debian 12 Build Server", "Windows 11 Test", "Ubuntu 24.04 CI"})
+        if (!RunToEnd({program, "createvm", "--name", machine, "--register"}))
+            return false;
+    Tarnwick::MainThreadId = std::this_thread::get_id();
+    Tarnwick::AppConfig::AppConfig settings;
+    settings.SetAppVersion();
+    settings.SetConfigVersion();
+    settings.SetNumSnaps(10);
+    settings.SetSnapsInterval(300);
+    settings.SetSnapsTimeout(60);
+    settings.SetVboxPath(vbox);
+    settings.SetVmName("Windows 11 Test");
+    settings.SetSnapsPrefix("Snapshot_");
+    return Tarnwick::AppConfig::WriteNewAppConfig(&settings);
 }
 
 Sample Run(const std::string& program) {
@@ -79,6 +123,10 @@ int main(int argc, char** argv) {
         return 1;
     setenv("HOME", folder, 1);
     setenv("XDG_DATA_HOME", (std::string(folder) + "/data").c_str(), 1);
+    if (!PrepareVirtualBox(folder)) {
+        std::fprintf(stderr, "cannot prepare the VBoxManage stand-in in %s\n", folder);
+        return 1;
+    }
 
     std::vector<Sample> app, bare;
     for (int i = 0; i < runs; ++i) {
@@ -99,10 +147,10 @@ int main(int argc, char** argv) {
     const double appMs = median(app, &Sample::startupMs), bareMs = median(bare, &Sample::startupMs);
     const double appPss = median(app, &Sample::pssMb), barePss = median(bare, &Sample::pssMb);
     const double appRss = median(app, &Sample::rssMb), bareRss = median(bare, &Sample::rssMb);
-    std::printf("median start to loaded document: tarnwick %.0f ms, bare %.0f ms, ratio %.3f (goal "
-                "<= 1.15)\n",
+    std::printf("median start to usable window: tarnwick (form filled) %.0f ms, bare (page loaded) "
+                "%.0f ms, ratio %.3f (goal <= 0.9)\n",
                 appMs, bareMs, appMs / bareMs);
-    std::printf("median memory (PSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f (goal <= 1.10)\n",
+    std::printf("median memory (PSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f (goal <= 0.8)\n",
                 appPss, barePss, appPss / barePss);
     std::printf("median memory (RSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f\n", appRss,
                 bareRss, appRss / bareRss);

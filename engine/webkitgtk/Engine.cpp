@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
 #include <thread>
 
 namespace Tarnwick::Engine {
@@ -30,6 +33,24 @@ void DisableHiddenPageTimerThrottling(WebKitSettings* settings) {
     webkit_feature_list_unref(features);
 }
 
+// A small window of forms, not a browser: a lighter footprint than WebKitGTK's defaults, the
+// same pixels. GTK draws with cairo instead of setting up GL (unless the user chose a renderer),
+// pages paint without GPU compositing, caches are a document viewer's, and what the documents
+// never use stays off. The window has nothing to animate but a spinner that steps eight times a
+// second, so a desktop with a GPU loses nothing by this.
+void PreferSoftwareRendering() {
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
+}
+
+void ApplyLightFootprint(WebKitWebContext* context, WebKitSettings* settings) {
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_media(settings, FALSE);
+}
+
 bool LaunchWithDefaultHandler(const std::string& uri) {
     GError* error = nullptr;
     const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
@@ -40,10 +61,22 @@ bool LaunchWithDefaultHandler(const std::string& uri) {
 
 } // namespace
 
-std::optional<std::string> Start(const std::string& prefix) {
+std::optional<std::string> Start(const std::string& prefix, const std::string& applicationId) {
+    PreferSoftwareRendering();
+    // The program name is the Wayland application id and the X11 instance name.
+    if (!applicationId.empty())
+        g_set_prgname(applicationId.c_str());
     if (!gtk_init_check())
         return "Tarnwick needs a graphical display, but none could be opened (is DISPLAY or "
                "WAYLAND_DISPLAY set?).";
+    if (!applicationId.empty()) {
+#ifdef GDK_WINDOWING_X11
+        // The X11 class, which desktops match to the entry's StartupWMClass.
+        if (GdkDisplay* display = gdk_display_get_default(); GDK_IS_X11_DISPLAY(display))
+            gdk_x11_display_set_program_class(display, applicationId.c_str());
+#endif
+        gtk_window_set_default_icon_name(applicationId.c_str());
+    }
     uiThread = std::this_thread::get_id();
     bundlePrefix = prefix;
     if (bundlePrefix.empty() || bundlePrefix.back() != '/')
@@ -52,6 +85,7 @@ std::optional<std::string> Start(const std::string& prefix) {
     Backend::RegisterSchemeHandler(webContext);
     viewSettings = webkit_settings_new();
     DisableHiddenPageTimerThrottling(viewSettings);
+    ApplyLightFootprint(webContext, viewSettings);
     return std::nullopt;
 }
 

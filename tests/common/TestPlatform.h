@@ -2,6 +2,7 @@
 
 #include "support/PathString.h"
 
+#include <functional>
 #include <string>
 
 namespace Tarnwick::Testing {
@@ -31,5 +32,17 @@ std::string ToAnsiCodePage(const std::wstring& text);
 
 // The system's own words for "no such file" (the error code 2 on both kinds of system).
 std::string FileNotFoundMessage();
+
+// For its lifetime, this process's standard input is a pipe that holds `text` and never ends.
+class StandardInputReplaced {
+public:
+    explicit StandardInputReplaced(const std::string& text);
+    ~StandardInputReplaced();
+    StandardInputReplaced(const StandardInputReplaced&) = delete;
+    StandardInputReplaced& operator=(const StandardInputReplaced&) = delete;
+
+private:
+    std::function<void()> restore;
+};
 
 } // namespace Tarnwick::Testing

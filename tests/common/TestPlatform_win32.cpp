@@ -1,6 +1,7 @@
 #include "common/TestPlatform.h"
 #include "support/StringUtils.h"
 
+#include <stdexcept>
 #include <windows.h>
 
 namespace Tarnwick::Testing {
@@ -40,6 +41,32 @@ std::string FileNotFoundMessage() {
            (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
     return message;
+}
+
+// The read end is inheritable, so a child that were given our input would get it.
+StandardInputReplaced::StandardInputReplaced(const std::string& text) {
+    SECURITY_ATTRIBUTES inheritable{};
+    inheritable.nLength = sizeof inheritable;
+    inheritable.bInheritHandle = TRUE;
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
+        throw std::runtime_error("CreatePipe: " + std::to_string(::GetLastError()));
+    DWORD written = 0;
+    if (!::WriteFile(writeEnd, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written != text.size())
+        throw std::runtime_error("the test input does not fit into a pipe");
+    const HANDLE saved = ::GetStdHandle(STD_INPUT_HANDLE);
+    ::SetStdHandle(STD_INPUT_HANDLE, readEnd);
+    restore = [saved, readEnd, writeEnd] {
+        ::SetStdHandle(STD_INPUT_HANDLE, saved);
+        ::CloseHandle(readEnd);
+        ::CloseHandle(writeEnd);
+    };
+}
+
+StandardInputReplaced::~StandardInputReplaced() {
+    restore();
 }
 
 } // namespace Tarnwick::Testing

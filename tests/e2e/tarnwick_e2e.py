@@ -63,6 +63,12 @@ def wait_until(condition, timeout=WAIT, interval=0.03, what='the condition'):
         time.sleep(interval)
 
 
+def slow(test):
+    """Marks a test method that runs for minutes: CMake labels its CTest test `slow` as well and
+    gives it half an hour (write it on the line right above the `def`)."""
+    return test
+
+
 def run(argv, **kwargs):
     return subprocess.run(argv, check=True, capture_output=True, text=True, **kwargs)
 
@@ -92,6 +98,10 @@ class Settings:
     vbox_path: str = '/usr/bin'
     vm_name: str = ''
     snaps_prefix: str = 'Snapshot_'
+    is_keep_newest: bool = False
+    keep_newest: int = 10
+    # The application version that created the file; version 1 wrote neither keep setting.
+    app_version: str = '2.0.0.0'
 
     def file_bytes(self):
         """The settings file exactly as the app writes it: CR LF, one tab per level."""
@@ -105,7 +115,8 @@ class Settings:
             '<?xml version="1.0" encoding="utf-8"?>',
             '<tarnwick>',
             '\t<versions>',
-            '\t\t<version type="app" major="1" minor="0" revision="0" build="15" full="1.0.0.15"/>',
+            '\t\t<version type="app" major="{}" minor="{}" revision="{}" build="{}" full="{}"/>'.format(
+                *self.app_version.split('.'), self.app_version),
             '\t\t<version type="config" major="1" minor="0" revision="0" build="0" full="1.0.0.0"/>',
             '\t</versions>',
             '\t<settings>',
@@ -117,6 +128,9 @@ class Settings:
             *text('vbox_path', self.vbox_path),
             *text('vm_name', self.vm_name),
             *text('snaps_prefix', self.snaps_prefix),
+            *([] if self.app_version.startswith('1.') else [
+                f'\t\t<setting name="is_keep_newest" firstinversion="2">{flag(self.is_keep_newest)}</setting>',
+                f'\t\t<setting name="keep_newest" firstinversion="2">{self.keep_newest}</setting>']),
             '\t</settings>',
             '</tarnwick>',
             '',
@@ -208,6 +222,14 @@ class Standin:
 
     def takes(self):
         return [i for i in self.log() if len(i.args) >= 3 and i.args[0] == 'snapshot' and i.args[2] == 'take']
+
+    def snapshot_commands(self):
+        """The `snapshot` runs (take, list, delete), in starting order."""
+        return [i for i in self.log() if len(i.args) >= 3 and i.args[0] == 'snapshot']
+
+    def fill(self, vm, count, prefix):
+        """A chain of `count` snapshots named prefix1... below the current one, at once."""
+        self.command('standin', 'fill', vm, str(count), prefix)
 
     def snapshots(self, vm):
         result = []

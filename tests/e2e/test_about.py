@@ -9,7 +9,7 @@ class AboutTest(TarnwickTestCase):
         app = self.start_app(self.settings())
         press(app.button('Help'))
         panel = app.dialog('Information')
-        filled = {'inf_full_version': 'Version 1.0.0.15', 'inf_release_date': 'Released on 19/03/2018',
+        filled = {'inf_full_version': 'Version 2.0.0.0', 'inf_release_date': 'Released on 16/12/2026',
                   'inf_copyright': 'Copyright \u00a9 2018 Brackenholt'}
         for element_id, line in filled.items():
             wait_until(lambda: text_of(find(panel, element_id=element_id)) == line, what=f'{line!r} shown')
@@ -17,8 +17,8 @@ class AboutTest(TarnwickTestCase):
         for line in ('Tarnwick', 'Periodically take snapshots of a VirtualBox virtual machine', 'All rights reserved.',
                      'UI powered by WebKitGTK and GTK', *filled.values()):
             self.assertIn(line, texts)
-        self.assertLess(texts.index('Version 1.0.0.15'), texts.index('Released on 19/03/2018'))
-        self.assertLess(texts.index('Released on 19/03/2018'), texts.index('All rights reserved.'))
+        self.assertLess(texts.index('Version 2.0.0.0'), texts.index('Released on 16/12/2026'))
+        self.assertLess(texts.index('Released on 16/12/2026'), texts.index('All rights reserved.'))
         headings = [h.get_name() for h in find_all(panel, Atspi.Role.HEADING)]
         for heading in ('Information', 'Licence Information', 'Tarnwick (MIT licence)',
                         'WebKitGTK and GTK (GNU LGPL 2.1 or later)',

@@ -79,7 +79,7 @@ class ErrorDialogueTest(TarnwickTestCase):
         [entry] = wait_until(error_log_entries, what='the Error.log entry')
         self.assertTrue(entry.message.startswith(failed_run_text(LIST_FAILED, 1)), entry.message)
         self.assertEqual(link, 'mailto:' + SUPPORT_ADDRESS + '?subject=Tarnwick%20Error%20Report&body='
-                               'Application%20%3A%20Tarnwick%0D%0AApplication%20Version%20%3A%201.0.0.15'
+                               'Application%20%3A%20Tarnwick%0D%0AApplication%20Version%20%3A%202.0.0.0'
                                '%0D%0AError%20ID%20%3A%2056%0D%0ADetails%20%3A%20' +
                                encoded(entry.message.replace('\n', '\r\n')) +
                                '%0D%0A%0D%0A')

@@ -26,6 +26,8 @@ class FirstStartTest(TarnwickTestCase):
         self.assertFalse(is_checked(app.switch('Save on Exit')))
         self.assertFalse(is_checked(app.switch('Delay First Snapshot')))
         self.assertEqual(text_of(app.entry('Snapshot Timeout (seconds)')), '60')
+        self.assertFalse(is_checked(app.switch('Keep Only the Newest')))
+        self.assertEqual(text_of(app.entry('Snapshots to Keep')), '10')
         self.assertFalse(settings_path().exists(), 'starting writes no settings file')
 
     def test_the_machine_list_says_no_machines_found_until_the_list_arrives(self):

@@ -20,7 +20,10 @@ class KeyboardAndNamesTest(TarnwickTestCase):
         # The switches are named by their captions.
         press(app.button('Settings'))
         switches = find_all(app.dialog('Settings'), Atspi.Role.TOGGLE_BUTTON)
-        self.assertEqual([s.get_name() for s in switches], ['Save on Exit', 'Delay First Snapshot'])
+        self.assertEqual([s.get_name() for s in switches],
+                         ['Save on Exit', 'Delay First Snapshot', 'Keep Only the Newest'])
+        self.assertEqual([e.get_name() for e in find_all(app.dialog('Settings'), Atspi.Role.ENTRY)],
+                         ['Snapshot Timeout (seconds)', 'Snapshots to Keep'])
 
     def test_tab_moves_through_the_form_in_order(self):
         self.standin.create_vms('A')

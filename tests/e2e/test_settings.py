@@ -20,13 +20,17 @@ class SaveConfigurationTest(TarnwickTestCase):
         press(app.switch('Delay First Snapshot'))
         wait_until(lambda: is_checked(app.switch('Delay First Snapshot')), what='the delay switched on')
         app.type_into(app.entry('Snapshot Timeout (seconds)'), '120')
+        press(app.switch('Keep Only the Newest'))
+        wait_until(lambda: is_checked(app.switch('Keep Only the Newest')), what='keeping switched on')
+        app.type_into(app.entry('Snapshots to Keep'), '24')
         press(app.button('Save Current Configuration'))
 
         saved = app.dialog('Configuration Saved')
         self.assertEqual(paragraph_texts(saved), ['The current configuration has been saved as default.',
                                                   '(The save on exit option has been disabled.)'])
         expected = Settings(is_save_on_exit=True, is_first_snap_immediate=True, num_snaps=7, snaps_interval=90,
-                            snaps_timeout=120, vbox_path=self.vbox_path, vm_name='C', snaps_prefix='Nightly_')
+                            snaps_timeout=120, vbox_path=self.vbox_path, vm_name='C', snaps_prefix='Nightly_',
+                            is_keep_newest=True, keep_newest=24)
         self.assertEqual(settings_path().read_bytes(), expected.file_bytes())
 
         # OK (here: Escape) closes the message; the Settings panel stays, its switch now off.

@@ -1,9 +1,11 @@
-"""Number fields: values out of range are flagged; only the count and interval block taking."""
-from tarnwick_e2e import Atspi, TarnwickTestCase, is_enabled, is_invalid, press, text_of, wait_until
+"""Number fields: values out of range are flagged; the count and interval block taking, and so does
+the number of snapshots to keep while a series keeps only its newest."""
+from tarnwick_e2e import Atspi, TarnwickTestCase, is_checked, is_enabled, is_invalid, press, text_of, wait_until
 
 COUNT = 'Number of Snapshots'
 INTERVAL = 'Snapshot Interval (seconds)'
 TIMEOUT = 'Snapshot Timeout (seconds)'
+KEEP = 'Snapshots to Keep'
 
 
 class ValidationTest(TarnwickTestCase):
@@ -49,6 +51,36 @@ class ValidationTest(TarnwickTestCase):
         app.key('Escape')
         wait_until(lambda: not app.is_shown(Atspi.Role.DIALOG, 'Settings'), what='the Settings panel closed')
         self.assertTrue(is_enabled(app.button('Take Snapshots')))
+
+    def test_snapshots_to_keep_out_of_range_blocks_taking_only_while_keeping_is_on(self):
+        app = self.start_ready()
+        cases = [
+            # keeping on, typed, flagged, "Take Snapshots" enabled
+            (False, '0', True, True),
+            (False, '251', True, True),
+            (True, '251', True, False),
+            (True, '', True, False),
+            (True, '250', False, True),
+            (True, '1', False, True),
+            (True, '0', True, False),
+            (False, '0', True, True),
+        ]
+        for on, typed, flagged, enabled in cases:
+            with self.subTest(on=on, typed=typed):
+                press(app.button('Settings'))
+                keep = app.entry(KEEP)
+                keeping = app.switch('Keep Only the Newest')
+                if is_checked(keeping) != on:
+                    press(keeping)
+                    wait_until(lambda: is_checked(keeping) == on, what='the switch flipped')
+                app.type_into(keep, typed)
+                reason = 'Must be integer in [1,250].' if flagged else ''
+                wait_until(lambda: is_invalid(keep) == flagged and keep.get_description() == reason,
+                           what=f'{typed} checked')
+                # The form lies below the panel, out of reach until it closes.
+                app.key('Escape')
+                wait_until(lambda: not app.is_shown(Atspi.Role.DIALOG, 'Settings'), what='the panel closed')
+                self.assertEqual(is_enabled(app.button('Take Snapshots')), enabled)
 
     def test_arrow_and_page_keys_step_a_field_by_its_own_step_within_its_range(self):
         app = self.start_ready()

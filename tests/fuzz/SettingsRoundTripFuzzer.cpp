@@ -36,10 +36,6 @@ std::filesystem::path settingsPath;
 std::vector<std::string> reports;
 std::string input;
 
-// The reporter hands reports to the presenter only while a main window exists; this stands in
-// for one (it is never used as a window).
-alignas(64) unsigned char mainFramePlaceholder[64];
-
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "\n*** settings round trip: %s\n", what.c_str());
     for (const std::string& report : reports)
@@ -72,7 +68,8 @@ std::string Describe(const AppConfig::AppConfig& c) {
            std::to_string(c.GetIsFirstSnapImmediate()) + ", " + std::to_string(c.GetNumSnaps()) +
            ", " + std::to_string(c.GetSnapsInterval()) + ", " +
            std::to_string(c.GetSnapsTimeout()) + ", [" + c.GetVboxPath() + "], [" + c.GetVmName() +
-           "], [" + c.GetSnapsPrefix() + "]";
+           "], [" + c.GetSnapsPrefix() + "], " + std::to_string(c.GetIsKeepNewest()) + ", " +
+           std::to_string(c.GetKeepNewest());
 }
 
 void Copy(const AppConfig::AppConfig& from, AppConfig::AppConfig& to) {
@@ -91,6 +88,8 @@ void Copy(const AppConfig::AppConfig& from, AppConfig::AppConfig& to) {
     to.SetVboxPath(from.GetVboxPath());
     to.SetVmName(from.GetVmName());
     to.SetSnapsPrefix(from.GetSnapsPrefix());
+    to.SetIsKeepNewest(from.GetIsKeepNewest());
+    to.SetKeepNewest(from.GetKeepNewest());
 }
 
 void Save(const AppConfig::AppConfig& config, bool isExiting, const char* what) {
@@ -197,7 +196,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_symlink("/dev/null", folder / "Error.log");
 
     MainThreadId = std::this_thread::get_id();
-    MainFrame = reinterpret_cast<SciterFrame*>(mainFramePlaceholder);
     SetErrorPresenter([](const std::string&, std::int32_t id, const std::string& message) {
         reports.push_back(std::to_string(id) + " " + message);
     });

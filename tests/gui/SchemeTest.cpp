@@ -61,7 +61,7 @@ TEST_F(SchemeTest, ItemsAreServedWithTheirContentTypes) {
     // A template is served under its name without ".in", filled from the build.
     EXPECT_EQ(Eval("const r = await fetch('sub/configured.txt'); return r.status + ' ' + "
                    "(await r.text()).trim();"),
-              Value::String("200 configured for 1.0.0.15"));
+              Value::String("200 configured for 2.0.0.0"));
     EXPECT_EQ(Eval("return (await fetch('sub/configured.txt.in')).status;"), Value::Int(404));
 }
 

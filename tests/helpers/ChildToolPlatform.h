@@ -14,6 +14,11 @@ void SleepMilliseconds(long milliseconds);
 [[noreturn]] void WaitForever();
 // Ends the process by the signal (POSIX); the caller returns 91 when it comes back.
 void RaiseSignal(int signal);
+// Reads standard input to its end; how many bytes it held.
+std::size_t CountInputBytes();
+// Whether the process was started as the leader of a process group of its own (on Windows: in a
+// new process group, which ignores the console's Ctrl+C).
+bool LeadsOwnProcessGroup();
 // Starts a process that holds this one's standard output and waits forever; its process ID, or
 // a negative number.
 long long StartWaitingGrandchild(const char* self);

@@ -24,6 +24,18 @@ void RaiseSignal(int signal) {
     ::raise(signal);
 }
 
+std::size_t CountInputBytes() {
+    std::size_t inputBytes = 0;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(0, buffer, sizeof buffer)) > 0;)
+        inputBytes += static_cast<std::size_t>(n);
+    return inputBytes;
+}
+
+bool LeadsOwnProcessGroup() {
+    return ::getpgrp() == ::getpid();
+}
+
 long long StartWaitingGrandchild(const char*) {
     const pid_t pid = ::fork();
     if (pid == 0)

@@ -1,11 +1,13 @@
 #include "ChildToolPlatform.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
 #include <vector>
 #include <windows.h>
+#include <winternl.h>
 
 namespace ChildTool {
 
@@ -31,6 +33,30 @@ void WaitForever() {
 // Windows has no signals to end a process with; nothing is raised and the caller's exit code
 // stands.
 void RaiseSignal(int) {}
+
+std::size_t CountInputBytes() {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    std::size_t inputBytes = 0;
+    char buffer[4096];
+    for (DWORD n = 0; ::ReadFile(input, buffer, sizeof buffer, &n, nullptr) && n > 0;)
+        inputBytes += n;
+    return inputBytes;
+}
+
+// Windows has no call that names a process's group. CREATE_NEW_PROCESS_GROUP shows in the one
+// thing it sets: the process parameters' console flags (after the four 32-bit header fields and
+// the console handle) start with "Ctrl+C ignored", which this program never sets itself.
+bool LeadsOwnProcessGroup() {
+    PROCESS_BASIC_INFORMATION basic{};
+    if (::NtQueryInformationProcess(::GetCurrentProcess(), ProcessBasicInformation, &basic,
+                                    sizeof basic, nullptr) != 0)
+        return false;
+    const auto* parameters =
+        reinterpret_cast<const unsigned char*>(basic.PebBaseAddress->ProcessParameters);
+    ULONG consoleFlags = 0;
+    std::memcpy(&consoleFlags, parameters + 16 + sizeof(void*), sizeof consoleFlags);
+    return (consoleFlags & 1) != 0;
+}
 
 // The grandchild is this program again, sleeping silently for weeks with the standard handles.
 long long StartWaitingGrandchild(const char*) {

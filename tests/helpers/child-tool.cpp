@@ -32,7 +32,8 @@ int Usage() {
     WriteText(
         2,
         "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT [CODE] | exit CODE |"
-        " sleep MS | write-later MS N FILE | args ARG... | signal N | hang | flood | grandchild\n");
+        " sleep MS | write-later MS N FILE | args ARG... | signal N | hang | flood | grandchild |"
+        " whereabouts\n");
     return 64;
 }
 
@@ -108,6 +109,14 @@ int main(int argc, char** argv) {
         const std::string block(4096, 'f');
         for (;;)
             WriteText(1, block);
+    }
+    if (mode == "whereabouts") {
+        // Whether it leads a process group of its own, and how many bytes its input held.
+        const std::size_t inputBytes = ChildTool::CountInputBytes();
+        WriteText(1,
+                  std::string(ChildTool::LeadsOwnProcessGroup() ? "own group" : "parent's group") +
+                      ", " + std::to_string(inputBytes) + " input bytes\n");
+        return 0;
     }
     if (mode == "grandchild") {
         // Leaves a process behind that keeps the output pipe open, prints its ID and ends.

@@ -57,6 +57,21 @@ class RecordingWindow {
     this.dialogueOpenedAt = [];
     this.startsAt = [];
     this.errorAlerts = [];
+    this.status = '';
+    this.statusHistory = [];
+    // The depth check: its answer (a function may return a promise the test settles later) and
+    // the requests made.
+    this.depthAnswer = {
+      Result: true, ErrorId: 0, ErrorMessage: '', Depth: 0, SnapshotsLeft: 250, SnapshotsNeeded: 1,
+      WouldPassLimit: false,
+    };
+    this.depthRequests = [];
+    // Deletes: answered at once with deleteOutcome(uuid), or held until the test settles them.
+    this.deleteOutcome = () => ({ Result: true, ErrorId: 0, ErrorMessage: '' });
+    this.holdDeletes = false;
+    this.pendingDeletes = [];
+    // Takes and deletes in the order they happened.
+    this.events = [];
   }
 
   readForm() { return this.form; }
@@ -66,6 +81,29 @@ class RecordingWindow {
     return true;
   }
   setCaption(text) { this.caption = text; }
+  setStatus(text) {
+    this.status = text;
+    this.statusHistory.push(text);
+  }
+  showDepthLimitDialogue(texts) { this.veil = true; this.dialogue = ['depth limit', texts]; }
+  readSnapshotDepth(numSnaps, keepNewest) {
+    this.depthRequests.push([numSnaps, keepNewest]);
+    return typeof this.depthAnswer === 'function' ? this.depthAnswer() : Promise.resolve(this.depthAnswer);
+  }
+  deleteSnapshot(uuid) {
+    this.events.push(`delete ${uuid} at ${this.clock.now()}`);
+    if (this.holdDeletes)
+      return new Promise((resolve) => this.pendingDeletes.push({ uuid, resolve }));
+    return Promise.resolve(this.deleteOutcome(uuid));
+  }
+  // Settles the delete that waits, with `outcome` (a success unless given).
+  async finishDelete(outcome = { Result: true, ErrorId: 0, ErrorMessage: '' }) {
+    const pending = this.pendingDeletes.shift();
+    assert.ok(pending, 'a delete is running');
+    pending.resolve(outcome);
+    await settle();
+    return pending.uuid;
+  }
   showProgressView() { this.view = 'progress'; }
   showFormView() { this.view = 'form'; }
   showDialogueVeil() { this.veil = true; }
@@ -86,28 +124,36 @@ class RecordingWindow {
   wallClock() { return WALL + this.clock.now(); }
   setTimer(callback, delay) { this.clock.setTimer(callback, delay); }
 
-  // Closes the open snapshot dialogue with `outcome` (a success unless given; undefined is the
-  // dialogue going without one).
+  // Closes the open snapshot dialogue with `outcome` (a success naming the snapshot "uuid-<n>"
+  // unless given; undefined is the dialogue going without one).
   async finishSnapshot(...given) {
-    const outcome = given.length > 0 ? given[0] : { Result: true, ErrorId: 0, ErrorMessage: '' };
     const open = this.openDialogues.shift();
     assert.ok(open, 'a snapshot dialogue is open');
+    const number = open.parameters.NumSnapsTaken + 1;
+    const outcome = given.length > 0 ? given[0]
+      : { Result: true, ErrorId: 0, ErrorMessage: '', SnapshotUuid: `uuid-${number}` };
+    this.events.push(`take ${number} at ${this.clock.now()}`);
     open.resolve(outcome);
     await settle();
     return open.parameters;
   }
 }
 
-function start(form, lateness) {
+// Presses "Take Snapshots"; `prepare` sets up the window first (the depth check's answer...).
+async function start(form, lateness, prepare = () => {}) {
   const clock = new ManualClock(lateness);
-  const window = new RecordingWindow(clock, { isFirstSnapDelayed: false, ...form });
+  const window = new RecordingWindow(clock, {
+    isFirstSnapDelayed: false, snapsPrefix: 'prefix', isKeepNewest: false, keepNewest: 10, ...form,
+  });
+  prepare(window);
   const sequence = createSnapshotSequence(window);
   assert.equal(sequence.initiateSnapshots(), true);
+  await settle();
   return { clock, window, sequence };
 }
 
 test('one snapshot without delay: taken at once, then the completed dialogue', async () => {
-  const { window, sequence } = start({ numSnaps: 1, snapsInterval: 300 });
+  const { window, sequence } = await start({ numSnaps: 1, snapsInterval: 300 });
   assert.equal(window.caption, 'Taking 1 snapshots at intervals of 300 seconds...');
   assert.equal(window.view, 'progress');
   assert.deepEqual(window.barHistory.snapshots[0], [0, '1/1 remaining']);
@@ -123,7 +169,7 @@ test('one snapshot without delay: taken at once, then the completed dialogue', a
 });
 
 test('an interval of 7 s shows 14 % and 00:00:06 after one second and 28 % after two', async () => {
-  const { clock, window } = start({ numSnaps: 2, snapsInterval: 7, isFirstSnapDelayed: true });
+  const { clock, window } = await start({ numSnaps: 2, snapsInterval: 7, isFirstSnapDelayed: true });
   assert.deepEqual(window.bars.next, [0, '00:00:07 remaining']);
   await clock.advanceTo(1000);
   assert.deepEqual(window.bars.next, [14, '00:00:06 remaining']);
@@ -140,7 +186,7 @@ test('an interval of 7 s shows 14 % and 00:00:06 after one second and 28 % after
 });
 
 test('three snapshots at 10 s with the first delayed: the bar steps by 10 % and each take waits a full interval', async () => {
-  const { clock, window } = start({ numSnaps: 3, snapsInterval: 10, isFirstSnapDelayed: true });
+  const { clock, window } = await start({ numSnaps: 3, snapsInterval: 10, isFirstSnapDelayed: true });
   await clock.advanceTo(9599);
   assert.deepEqual(window.dialogueOpenedAt, [], 'the first snapshot waits one interval');
   const steps = window.barHistory.next.slice(-9);
@@ -173,7 +219,7 @@ test('late ticks never stretch the interval and only one timer runs at a time', 
     () => 2600,
   ];
   for (const lateness of cases) {
-    const { clock, window } = start({ numSnaps: 2, snapsInterval: 5, isFirstSnapDelayed: true }, lateness);
+    const { clock, window } = await start({ numSnaps: 2, snapsInterval: 5, isFirstSnapDelayed: true }, lateness);
     while (window.dialogueOpenedAt.length === 0 && clock.time < 60000) {
       assert.ok(clock.timers.length <= 1, 'one countdown timer at most');
       await clock.advanceTo(clock.time + 100);
@@ -187,7 +233,7 @@ test('late ticks never stretch the interval and only one timer runs at a time', 
 });
 
 test('cancel during the countdown after 2 of 5 ends at the next tick with 2 out of 5 and both bars reset', async () => {
-  const { clock, window, sequence } = start({ numSnaps: 5, snapsInterval: 60 });
+  const { clock, window, sequence } = await start({ numSnaps: 5, snapsInterval: 60 });
   await window.finishSnapshot();
   await clock.advanceTo(60000);
   await window.finishSnapshot();
@@ -216,7 +262,7 @@ test('a failed snapshot is shown once, then the cancelled dialogue counts only t
     [undefined, []],
   ];
   for (const [outcome, alerts] of failures) {
-    const { clock, window, sequence } = start({ numSnaps: 5, snapsInterval: 1 });
+    const { clock, window, sequence } = await start({ numSnaps: 5, snapsInterval: 1 });
     await window.finishSnapshot();
     await clock.advanceTo(1000);
     await window.finishSnapshot();
@@ -233,8 +279,199 @@ test('a failed snapshot is shown once, then the cancelled dialogue counts only t
 test('a result of 1 counts as success, any other value as failure', async () => {
   const cases = [[true, 1], [1, 1], [false, 0], [0, 0], ['1', 0], [2, 0], [null, 0]];
   for (const [result, taken] of cases) {
-    const { window } = start({ numSnaps: 2, snapsInterval: 300 });
+    const { window } = await start({ numSnaps: 2, snapsInterval: 300 });
     await window.finishSnapshot({ Result: result, ErrorId: 0, ErrorMessage: '' });
     assert.deepEqual(window.bars.snapshots ?? null, taken === 1 ? [50, '1/2 remaining'] : [0, '0/0 remaining'], String(result));
   }
+});
+
+test('a series that cannot finish never starts: the dialogue says what the machine holds and what helps', async () => {
+  const cases = [
+    // form, the native side's answer, the dialogue's texts
+    [{ numSnaps: 5, snapsInterval: 1 },
+      { Depth: 248, SnapshotsLeft: 2, SnapshotsNeeded: 5 },
+      { message: 'This machine holds 248 nested snapshots, and VirtualBox allows only 2 more.',
+        advice: 'A series of 5 snapshots cannot finish. Switch on "Keep Only the Newest" in Settings, ' +
+          'or delete older snapshots, to let a longer series run.' }],
+    [{ numSnaps: 300, snapsInterval: 60, isKeepNewest: true, keepNewest: 10 },
+      { Depth: 245, SnapshotsLeft: 5, SnapshotsNeeded: 11 },
+      { message: 'This machine holds 245 nested snapshots, and VirtualBox allows only 5 more.',
+        advice: 'Keeping its newest 10, this series needs room for 11. Keep fewer snapshots in ' +
+          'Settings, or delete older snapshots, to run it.' }],
+    [{ numSnaps: 1, snapsInterval: 1, isKeepNewest: true, keepNewest: 1 },
+      { Depth: 250, SnapshotsLeft: 0, SnapshotsNeeded: 1 },
+      { message: 'This machine holds 250 nested snapshots, and VirtualBox allows no more.',
+        advice: 'Keeping its newest 1, this series needs room for 1. Keep fewer snapshots in ' +
+          'Settings, or delete older snapshots, to run it.' }],
+    [{ numSnaps: 500, snapsInterval: 1 },
+      { Depth: 1, SnapshotsLeft: 249, SnapshotsNeeded: 500 },
+      { message: 'This machine holds 1 nested snapshot, and VirtualBox allows only 249 more.',
+        advice: 'A series of 500 snapshots cannot finish. Switch on "Keep Only the Newest" in ' +
+          'Settings, or delete older snapshots, to let a longer series run.' }],
+  ];
+  for (const [form, answer, texts] of cases) {
+    const { clock, window, sequence } = await start(form, undefined, (w) => {
+      w.depthAnswer = { Result: true, ErrorId: 0, ErrorMessage: '', WouldPassLimit: true, ...answer };
+    });
+    assert.deepEqual(window.depthRequests, [[form.numSnaps, form.isKeepNewest ? form.keepNewest : 0]]);
+    assert.deepEqual(window.dialogue, ['depth limit', texts]);
+    assert.equal(window.view, 'form');
+    assert.equal(window.status, '');
+    assert.equal(sequence.isSnapping(), false);
+    await clock.advanceTo(600000);
+    assert.deepEqual(window.dialogueOpenedAt, [], 'no snapshot taken');
+    assert.deepEqual(window.errorAlerts, []);
+  }
+});
+
+test('the retention setting reaches the depth check only while it is switched on', async () => {
+  const { window } = await start({ numSnaps: 7, snapsInterval: 1, isKeepNewest: false, keepNewest: 3 });
+  assert.deepEqual(window.depthRequests, [[7, 0]]);
+  const parameters = await window.finishSnapshot();
+  assert.equal(parameters.KeepNewest, 0, 'the snapshot dialogue asks for no UUID');
+});
+
+test('a failed depth check is shown like any other error and the series does not start', async () => {
+  const cases = [
+    // answer of the depth check, error dialogues expected
+    [() => Promise.resolve({ Result: false, ErrorId: 56, ErrorMessage: 'Child process did not exit correctly while listing snapshots.' }),
+      [[56, 'Child process did not exit correctly while listing snapshots.']]],
+    // the native side refused the call and has reported why
+    [() => Promise.resolve({ Result: false, ErrorId: 0, ErrorMessage: '', IsReported: true }), []],
+    [() => Promise.reject(new Error('bridge gone')), [[0, 'bridge gone']]],
+  ];
+  for (const [answer, alerts] of cases) {
+    const { clock, window, sequence } = await start({ numSnaps: 3, snapsInterval: 1 }, undefined, (w) => {
+      w.depthAnswer = answer;
+    });
+    assert.deepEqual(window.errorAlerts, alerts);
+    assert.equal(window.dialogue, null, 'no result dialogue');
+    assert.equal(window.view, 'form');
+    assert.deepEqual(window.bars, { snapshots: [0, '0/0 remaining'], next: [0, '00:00:00 remaining'] });
+    assert.equal(sequence.isSnapping(), false);
+    await clock.advanceTo(10000);
+    assert.deepEqual(window.dialogueOpenedAt, []);
+  }
+});
+
+test('while the depth check runs the status says so; a cancel then ends with 0 taken', async () => {
+  let answer;
+  const { clock, window, sequence } = await start({ numSnaps: 4, snapsInterval: 2 }, undefined, (w) => {
+    w.depthAnswer = () => new Promise((resolve) => { answer = resolve; });
+  });
+  assert.equal(window.view, 'progress');
+  assert.equal(window.status, 'Checking how many snapshots the machine holds...');
+  sequence.cancelSnapping();
+  answer({ Result: true, ErrorId: 0, ErrorMessage: '', Depth: 0, SnapshotsLeft: 250, SnapshotsNeeded: 4, WouldPassLimit: false });
+  await settle();
+  assert.deepEqual(window.dialogue, ['cancelled', '0 out of 4 snapshots were taken at intervals of 2 seconds.']);
+  await clock.advanceTo(10000);
+  assert.deepEqual(window.dialogueOpenedAt, []);
+});
+
+test('with "Delay First Snapshot" the first interval runs from the press, the depth check included', async () => {
+  let answer;
+  const { clock, window } = await start({ numSnaps: 1, snapsInterval: 3, isFirstSnapDelayed: true }, undefined, (w) => {
+    w.depthAnswer = () => new Promise((resolve) => { answer = resolve; });
+  });
+  await clock.advanceTo(700);
+  answer({ Result: true, ErrorId: 0, ErrorMessage: '', Depth: 3, SnapshotsLeft: 247, SnapshotsNeeded: 1, WouldPassLimit: false });
+  await settle();
+  assert.equal(window.status, '');
+  assert.deepEqual(window.bars.next, [0, '00:00:03 remaining']);
+  await clock.advanceTo(1000);
+  assert.deepEqual(window.bars.next, [33, '00:00:02 remaining']);
+  await clock.advanceTo(3000);
+  assert.deepEqual(window.dialogueOpenedAt, [3000 - LEAD]);
+  assert.deepEqual(window.startsAt, [3000]);
+});
+
+test('keeping the newest K, each take from K + 1 on is followed by the delete of the series\' take n - K, by its UUID', async () => {
+  const cases = [
+    // snapshots, keep (0: off), snapshots deleted (by number)
+    [6, 2, [1, 2, 3, 4]],
+    [4, 1, [1, 2, 3]],
+    [3, 3, []],
+    [2, 5, []],
+    [5, 0, []],
+  ];
+  for (const [numSnaps, keep, deleted] of cases) {
+    const { clock, window } = await start({ numSnaps, snapsInterval: 1, isKeepNewest: keep > 0, keepNewest: keep || 10 });
+    const expected = [];
+    for (let n = 1; n <= numSnaps; ++n) {
+      const parameters = await window.finishSnapshot();
+      assert.equal(parameters.KeepNewest, keep, 'the snapshot dialogue asks for the UUID while keeping');
+      expected.push(`take ${n} at ${clock.time}`);
+      if (n > keep && keep > 0)
+        expected.push(`delete uuid-${n - keep} at ${clock.time}`);
+      await clock.advanceTo(clock.time + 1000);
+    }
+    assert.deepEqual(window.events, expected, `${numSnaps} keeping ${keep}`);
+    assert.deepEqual(window.events.filter((e) => e.startsWith('delete')).map((e) => e.split(' ')[1]),
+      deleted.map((n) => `uuid-${n}`));
+    assert.deepEqual(window.dialogue, ['completed', `${numSnaps} snapshots were taken at intervals of 1 seconds.`]);
+  }
+});
+
+test('the removal runs inside the interval: the next snapshot starts one interval after the take, or right after a longer removal', async () => {
+  const { clock, window } = await start({ numSnaps: 4, snapsInterval: 5, isKeepNewest: true, keepNewest: 1 }, undefined, (w) => {
+    w.holdDeletes = true;
+  });
+  await window.finishSnapshot(); // the first, at once
+  assert.equal(window.status, 'Keeping only the newest snapshot of this series.');
+  await clock.advanceTo(5200);
+  await window.finishSnapshot(); // snapshot 2 taken at 5.2 s: snapshot 1 goes
+  assert.equal(window.status, 'Removing the older snapshot "prefix1"...');
+  assert.equal(clock.timers.length, 0, 'no countdown while removing');
+  await clock.advanceTo(6700);
+  assert.equal(await window.finishDelete(), 'uuid-1');
+  assert.equal(window.status, 'Keeping only the newest snapshot of this series.');
+  assert.deepEqual(window.bars.next, [20, '00:00:04 remaining'], 'the countdown began at the take');
+  await clock.advanceTo(10200);
+  await window.finishSnapshot(); // snapshot 3 taken at 10.2 s; removing snapshot 2 takes 6 s
+  await clock.advanceTo(16200);
+  assert.equal(await window.finishDelete(), 'uuid-2');
+  await clock.advanceTo(16200);
+  assert.deepEqual(window.dialogueOpenedAt, [0, 5000 - LEAD, 10200 - LEAD, 16200]);
+  assert.deepEqual(window.startsAt, ['at once', 5000, 10200, 15200], 'an overdue snapshot starts at once');
+});
+
+test('a failed delete ends the series like a failed take: shown once, then the cancelled dialogue with the count', async () => {
+  const failures = [
+    [{ Result: false, ErrorId: 56, ErrorMessage: 'Child process did not exit correctly while deleting a snapshot.' },
+      [[56, 'Child process did not exit correctly while deleting a snapshot.']]],
+    // the native side refused the call and has reported why
+    [{ Result: false, ErrorId: 0, ErrorMessage: '', IsReported: true }, []],
+  ];
+  for (const [outcome, alerts] of failures) {
+    const { clock, window, sequence } = await start({ numSnaps: 5, snapsInterval: 1, isKeepNewest: true, keepNewest: 2 }, undefined, (w) => {
+      w.deleteOutcome = () => outcome;
+    });
+    for (let n = 1; n <= 3; ++n) {
+      await window.finishSnapshot();
+      await clock.advanceTo(clock.time + 1000);
+    }
+    assert.deepEqual(window.errorAlerts, alerts);
+    assert.deepEqual(window.dialogue, ['cancelled', '3 out of 5 snapshots were taken at intervals of 1 seconds.']);
+    assert.equal(sequence.isSnapping(), false);
+    assert.equal(window.status, '');
+    await clock.advanceTo(20000);
+    assert.equal(window.dialogueOpenedAt.length, 3, 'no take after the failed delete');
+    assert.equal(window.events.filter((e) => e.startsWith('delete')).length, 1, 'no retry');
+  }
+});
+
+test('a cancel while a snapshot is removed ends the series as soon as the removal is done', async () => {
+  const { clock, window, sequence } = await start({ numSnaps: 5, snapsInterval: 30, isKeepNewest: true, keepNewest: 1 }, undefined, (w) => {
+    w.holdDeletes = true;
+  });
+  await window.finishSnapshot();
+  await clock.advanceTo(30000);
+  await window.finishSnapshot();
+  sequence.cancelSnapping();
+  assert.deepEqual(window.dialogue, ['cancelling']);
+  await window.finishDelete();
+  assert.deepEqual(window.dialogue, ['cancelled', '2 out of 5 snapshots were taken at intervals of 30 seconds.']);
+  await clock.advanceTo(200000);
+  assert.equal(window.dialogueOpenedAt.length, 2);
 });

@@ -2,8 +2,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  NumSnapsRange, SnapsIntervalRange, SnapsTimeoutRange, browseCaption, isIntegerInRange,
-  machinesUnreachableText, missingVBoxManageText, rangeText, steppedValue,
+  KeepNewestRange, NumSnapsRange, SnapsIntervalRange, SnapsTimeoutRange, browseCaption, isIntegerInRange,
+  isKeepNewestUsable, machinesUnreachableText, missingVBoxManageText, rangeText, steppedValue,
 } from '../../ui/validation.js';
 
 test('range checks accept exactly the whole numbers from the minimum to the maximum', () => {
@@ -30,9 +30,33 @@ test('range checks accept exactly the whole numbers from the minimum to the maxi
     [SnapsTimeoutRange, '600', true],
     [SnapsTimeoutRange, '5', false],
     [SnapsTimeoutRange, '601', false],
+    [KeepNewestRange, '1', true],
+    [KeepNewestRange, '250', true],
+    [KeepNewestRange, '0', false],
+    [KeepNewestRange, '251', false],
   ];
   for (const [range, text, valid] of cases)
     assert.equal(isIntegerInRange(text, range), valid, `${JSON.stringify(text)} in [${range.min},${range.max}]`);
+});
+
+test('"Snapshots to Keep" blocks a series only while "Keep Only the Newest" is on and the count is no whole number from 1 to 250', () => {
+  const cases = [
+    // switch on, field text, a series may start
+    [false, '10', true],
+    [false, '0', true],
+    [false, '', true],
+    [true, '10', true],
+    [true, '1', true],
+    [true, '250', true],
+    [true, '0', false],
+    [true, '251', false],
+    [true, '', false],
+    [true, '2.5', false],
+    [true, 'ten', false],
+  ];
+  for (const [isOn, text, usable] of cases)
+    assert.equal(isKeepNewestUsable(isOn, text), usable, `${isOn} ${JSON.stringify(text)}`);
+  assert.equal(rangeText(KeepNewestRange), 'Must be integer in [1,250].');
 });
 
 test('the tooltips name the range and the platform\'s VBoxManage', () => {

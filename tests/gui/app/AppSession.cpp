@@ -16,11 +16,11 @@
 namespace Tarnwick::Testing {
 
 int RunApp(const std::string& document, const std::function<void()>& scenario,
-           bool withWindowManager) {
+           bool withWindowManager, const char* documents) {
     static std::unique_ptr<VirtualDisplay> display;
     display = std::make_unique<VirtualDisplay>(withWindowManager);
     display->MakeCurrent();
-    if (const auto problem = Engine::Start("/apptests/"))
+    if (const auto problem = Engine::Start(documents))
         throw std::runtime_error(*problem);
 
     struct Pending {

@@ -8,12 +8,16 @@
 
 namespace Tarnwick::Testing {
 
-// Runs the real AppMain on this://app/<document> (documents of tests/gui/app/documents) on a
-// display of the test's own, and runs `scenario` inside its main loop once the document has
-// loaded. The scenario ends by closing the main window (CloseMainWindow) or AppMain keeps
-// running. Returns AppMain's exit code.
+// The application's own documents (ui/), and the test documents of tests/gui/app/documents.
+inline constexpr const char* ApplicationDocuments = "/app/";
+inline constexpr const char* TestDocuments = "/apptests/";
+
+// Runs the real AppMain on this://app/<document> from `documents` on a display of the test's
+// own, and runs `scenario` inside its main loop once the document has loaded. The scenario ends
+// by closing the main window (CloseMainWindow) or AppMain keeps running. Returns AppMain's exit
+// code.
 int RunApp(const std::string& document, const std::function<void()>& scenario,
-           bool withWindowManager = false);
+           bool withWindowManager = false, const char* documents = TestDocuments);
 
 // In a scenario: evaluates script in the main window (an async function body) and waits.
 Engine::Value Eval(const std::string& script);

@@ -29,10 +29,16 @@ TEST(Executable, WithoutDisplaySaysSoAndExitsMinusOne) {
 TEST(Executable, ShowsItsWindowAndExitsZeroWhenTheWindowManagerClosesIt) {
     VirtualDisplay display(true);
     display.MakeCurrent();
-    std::thread closer([] {
+    std::string windowClass;
+    std::thread closer([&windowClass] {
         // Wait for the window to be managed, then ask the window manager to close it.
         for (int i = 0; i < 200; ++i) {
             if (RunToEnd({"wmctrl", "-l"}).output.find(" Tarnwick\n") != std::string::npos) {
+                // The desktop finds the window's entry and icon by its class.
+                const std::string id =
+                    RunToEnd({"xdotool", "search", "--name", "^Tarnwick$"}).output;
+                windowClass =
+                    RunToEnd({"xprop", "-id", id.substr(0, id.find('\n')), "WM_CLASS"}).output;
                 RunToEnd({"wmctrl", "-c", "Tarnwick"});
                 return;
             }
@@ -45,6 +51,8 @@ TEST(Executable, ShowsItsWindowAndExitsZeroWhenTheWindowManagerClosesIt) {
     closer.join();
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
+    EXPECT_EQ(windowClass,
+              "WM_CLASS(STRING) = \"com.brackenholt.Tarnwick\", \"com.brackenholt.Tarnwick\"\n");
 }
 
 } // namespace

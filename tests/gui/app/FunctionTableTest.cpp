@@ -27,7 +27,7 @@ TEST(FunctionTable, EachEntryWithItsArgumentCountAndNothingElse) {
             {"view.tisPopulateFormValues()", "resolved:true:boolean"},
             {"view.tisSaveFormValues(false)", "resolved:true:boolean"},
             {"view.tisErrorAlert(56, 'text')", "resolved:false:boolean"},
-            {"view.tisCallNativeAsync(3, function () {}, document.body, 0, 0)",
+            {"view.tisCallNativeAsync(5, function () {}, document.body, 0, 0)",
              "resolved:false:boolean"},
             // Wrong argument counts and unknown names are missing methods.
             {"view.tisSaveFormValues()",
@@ -50,55 +50,77 @@ TEST(FunctionTable, EachEntryWithItsArgumentCountAndNothingElse) {
     EXPECT_EQ(exitCode, 0);
 }
 
+// Against the application's own main document, which fills itself when ready.
 TEST(FunctionTable, PopulateAndSaveTheFormAndTheAboutPanel) {
-    RunApp("form.html", [] {
-        EXPECT_EQ(Eval("return await view.tisPopulateAboutWindow();"), Value::Bool(true));
-        EXPECT_EQ(
-            Eval("return document.getElementById('inf_full_version').textContent;").ToString(),
-            "Version 1.0.0.15");
-        EXPECT_EQ(
-            Eval("return document.getElementById('inf_release_date').textContent;").ToString(),
-            "Released on 19/03/2018");
-        EXPECT_EQ(Eval("return document.getElementById('inf_copyright').textContent;").ToString(),
-                  "Copyright \u00A9 2018 Brackenholt");
+    RunApp(
+        "main.html",
+        [] {
+            ASSERT_TRUE(WaitFor("!document.body.hasAttribute('aria-busy')"));
+            EXPECT_EQ(Eval("return await view.tisPopulateAboutWindow();"), Value::Bool(true));
+            EXPECT_EQ(
+                Eval("return document.getElementById('inf_full_version').textContent;").ToString(),
+                "Version 2.0.0.0");
+            EXPECT_EQ(
+                Eval("return document.getElementById('inf_release_date').textContent;").ToString(),
+                "Released on 16/12/2026");
+            EXPECT_EQ(
+                Eval("return document.getElementById('inf_copyright').textContent;").ToString(),
+                "Copyright \u00A9 2018 Brackenholt");
 
-        // No settings file: the form shows the built-in values.
-        EXPECT_EQ(Eval("return await view.tisPopulateFormValues();"), Value::Bool(true));
-        EXPECT_EQ(Eval("return document.querySelector('#vbox_path > input').value;").ToString(),
-                  "/usr/bin");
-        EXPECT_EQ(Eval("return document.querySelector('#snaps_timeout > input').value;").ToString(),
-                  "60");
+            // No settings file: the form shows the built-in values.
+            EXPECT_EQ(Eval("return await view.tisPopulateFormValues();"), Value::Bool(true));
+            EXPECT_EQ(Eval("return document.querySelector('#vbox_path > input').value;").ToString(),
+                      "/usr/bin");
+            EXPECT_EQ(
+                Eval("return document.querySelector('#snaps_timeout > input').value;").ToString(),
+                "60");
+            EXPECT_EQ(
+                Eval("return document.querySelector('#keep_newest > input').value;").ToString(),
+                "10");
+            EXPECT_EQ(
+                Eval("return document.querySelector('#is_keep_newest .toggle_switch').checked;"),
+                Value::Bool(false));
 
-        // Edited values are saved: clamped numbers, the machine by its option's text.
-        Eval("document.querySelector('#num_snaps > input').value = '900';"
-             "document.querySelector('#snaps_interval > input').value = '';"
-             "document.querySelector('#snaps_prefix > input').value = 'Nightly <&> ';"
-             "document.querySelector('#is_first_snap_immediate .toggle_switch').checked = true;"
-             "document.querySelector('#vm_name > select').innerHTML ="
-             "  '<option value=\"1\">Alpha</option><option value=\"2\" selected>Beta &amp; "
-             "Co</option>';");
-        EXPECT_EQ(Eval("return await view.tisSaveFormValues(false);"), Value::Bool(true));
-        const std::string file = ReadFileBytes(std::string(std::getenv("XDG_DATA_HOME")) +
-                                               "/Brackenholt/Tarnwick/Tarnwick.config");
-        EXPECT_NE(file.find("<setting name=\"num_snaps\" firstinversion=\"1\">500</setting>"),
-                  std::string::npos);
-        EXPECT_NE(file.find("<setting name=\"snaps_interval\" firstinversion=\"1\">1</setting>"),
-                  std::string::npos);
-        EXPECT_NE(
-            file.find("<setting name=\"is_first_snap_immediate\" firstinversion=\"1\">1</setting>"),
-            std::string::npos);
-        EXPECT_NE(file.find("<![CDATA[Beta & Co]]>"), std::string::npos);
-        EXPECT_NE(file.find("<![CDATA[Nightly <&> ]]>"), std::string::npos);
+            // Edited values are saved: clamped numbers, the machine by its option's text.
+            Eval("document.querySelector('#num_snaps > input').value = '900';"
+                 "document.querySelector('#snaps_interval > input').value = '';"
+                 "document.querySelector('#snaps_prefix > input').value = 'Nightly <&> ';"
+                 "document.querySelector('#is_first_snap_immediate .toggle_switch').checked = true;"
+                 "document.querySelector('#is_keep_newest .toggle_switch').checked = true;"
+                 "document.querySelector('#keep_newest > input').value = '300';"
+                 "document.querySelector('#vm_name > select').innerHTML ="
+                 "  '<option value=\"1\">Alpha</option><option value=\"2\" selected>Beta &amp; "
+                 "Co</option>';");
+            EXPECT_EQ(Eval("return await view.tisSaveFormValues(false);"), Value::Bool(true));
+            const std::string file = ReadFileBytes(std::string(std::getenv("XDG_DATA_HOME")) +
+                                                   "/Brackenholt/Tarnwick/Tarnwick.config");
+            EXPECT_NE(file.find("<setting name=\"num_snaps\" firstinversion=\"1\">500</setting>"),
+                      std::string::npos);
+            EXPECT_NE(
+                file.find("<setting name=\"snaps_interval\" firstinversion=\"1\">1</setting>"),
+                std::string::npos);
+            EXPECT_NE(
+                file.find(
+                    "<setting name=\"is_first_snap_immediate\" firstinversion=\"1\">1</setting>"),
+                std::string::npos);
+            EXPECT_NE(file.find("<![CDATA[Beta & Co]]>"), std::string::npos);
+            EXPECT_NE(
+                file.find("<setting name=\"is_keep_newest\" firstinversion=\"2\">1</setting>"),
+                std::string::npos);
+            EXPECT_NE(file.find("<setting name=\"keep_newest\" firstinversion=\"2\">250</setting>"),
+                      std::string::npos);
+            EXPECT_NE(file.find("<![CDATA[Nightly <&> ]]>"), std::string::npos);
 
-        // Closing with "Save on Exit" off takes only that switch and writes nothing.
-        Eval("document.querySelector('#num_snaps > input').value = '7';");
-        EXPECT_EQ(Eval("return await view.tisSaveFormValues(true);"), Value::Bool(true));
-        EXPECT_EQ(ReadFileBytes(std::string(std::getenv("XDG_DATA_HOME")) +
-                                "/Brackenholt/Tarnwick/Tarnwick.config"),
-                  file);
-        EXPECT_TRUE(LoggedErrors().empty());
-        CloseMainWindow();
-    });
+            // Closing with "Save on Exit" off takes only that switch and writes nothing.
+            Eval("document.querySelector('#num_snaps > input').value = '7';");
+            EXPECT_EQ(Eval("return await view.tisSaveFormValues(true);"), Value::Bool(true));
+            EXPECT_EQ(ReadFileBytes(std::string(std::getenv("XDG_DATA_HOME")) +
+                                    "/Brackenholt/Tarnwick/Tarnwick.config"),
+                      file);
+            EXPECT_TRUE(LoggedErrors().empty());
+            CloseMainWindow();
+        },
+        false, ApplicationDocuments);
 }
 
 TEST(FunctionTable, ErrorAlertShowsThroughTheDocumentThenLogs) {
@@ -107,7 +129,7 @@ TEST(FunctionTable, ErrorAlertShowsThroughTheDocumentThenLogs) {
         EXPECT_EQ(Eval("return await view.tisErrorAlert(56, 'a < b\\nc');"), Value::Bool(false));
         EXPECT_EQ(Eval("return await view.tisErrorAlert('not a number', 42);"), Value::Bool(false));
         EXPECT_EQ(Eval("return JSON.stringify(shownErrors);").ToString(),
-                  R"([["1.0.0.15",56,"a < b\nc"],["1.0.0.15",0,"42"]])");
+                  R"([["2.0.0.0",56,"a < b\nc"],["2.0.0.0",0,"42"]])");
         CloseMainWindow();
     });
     EXPECT_EQ(out.Text(), ""); // shown in the window, not on standard output
@@ -125,7 +147,7 @@ TEST(FunctionTable, FormOperationsReportWhatTheDocumentLacks) {
         // The version line was written before the missing release line stopped the routine.
         EXPECT_EQ(
             Eval("return document.getElementById('inf_full_version').textContent;").ToString(),
-            "Version 1.0.0.15");
+            "Version 2.0.0.0");
         EXPECT_EQ(Eval("return await view.tisPopulateFormValues();"), Value::Bool(false));
         CloseMainWindow();
     });

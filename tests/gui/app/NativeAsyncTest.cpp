@@ -23,13 +23,13 @@ std::string Callbacks(const std::string& name) {
 
 TEST(NativeAsync, UnknownFunctionIdsAreRefusedWithoutCallback) {
     RunApp("form.html", [] {
-        for (const char* id : {"0", "3", "'x'"}) {
+        for (const char* id : {"0", "5", "'x'"}) {
             EXPECT_EQ(Eval(std::string("return await view.tisCallNativeAsync(") + id +
                            ", recorder('f" + (id[0] == '\'' ? "x" : id) +
                            "'), document.body, 0, 0);"),
                       Value::Bool(false));
         }
-        EXPECT_FALSE(WaitFor("callbacks.f0.length + callbacks.f3.length + callbacks.fx.length > 0",
+        EXPECT_FALSE(WaitFor("callbacks.f0.length + callbacks.f5.length + callbacks.fx.length > 0",
                              std::chrono::milliseconds(1500)));
         CloseMainWindow();
     });
@@ -83,7 +83,9 @@ TEST(NativeAsync, SnapshotRunsTheSelectedMachineWithTheNumberAndCallsBackOnce) {
             Eval("return await view.tisCallNativeAsync(1, recorder('ok'), document.body, 3, 0);")
                 .IsUndefined());
         EXPECT_TRUE(WaitFor("callbacks.ok.length > 0"));
-        EXPECT_EQ(Callbacks("ok"), R"([[true,0,""]])");
+        const auto first = standin.Snapshots("Build Box \"2\"");
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(Callbacks("ok"), R"([[true,0,"",")" + first[0].uuid + R"("]])");
 
         // A failing run reaches the script as the worker's failure, not as a report; the exit
         // code and VBoxManage's output follow the first line.
@@ -120,13 +122,21 @@ TEST(NativeAsync, FormThatCannotBeReadReportsBuilderThenDispatcher) {
         EXPECT_EQ(
             Eval("return await view.tisCallNativeAsync(1, recorder('s'), document.body, 1, 0);"),
             Value::Bool(false));
-        EXPECT_FALSE(WaitFor("callbacks.l.length + callbacks.s.length > 0",
+        EXPECT_EQ(
+            Eval("return await view.tisCallNativeAsync(3, recorder('d'), document.body, 5, 0);"),
+            Value::Bool(false));
+        EXPECT_EQ(Eval("return await view.tisCallNativeAsync(4, recorder('x'), document.body, "
+                       "'6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b', 0);"),
+                  Value::Bool(false));
+        EXPECT_FALSE(WaitFor("callbacks.l.length + callbacks.s.length + callbacks.d.length + "
+                             "callbacks.x.length > 0",
                              std::chrono::milliseconds(1500)));
-        EXPECT_EQ(Eval("return shownErrors.map(e => e[1]).join(',');").ToString(), "55,53,54,53");
+        EXPECT_EQ(Eval("return shownErrors.map(e => e[1]).join(',');").ToString(),
+                  "55,53,54,53,62,53,63,53");
         CloseMainWindow();
     });
     const auto logged = LoggedErrors();
-    ASSERT_EQ(logged.size(), 5u); // the last one: the save on exit when the window closes
+    ASSERT_EQ(logged.size(), 9u); // the last one: the save on exit when the window closes
     EXPECT_EQ(logged[0].message,
               "Exception in <<Tarnwick::VmControl::GetUpdateVmNamesParams>>.\n\nCould not find "
               "\"vbox_path\" in DOM.");
@@ -138,6 +148,84 @@ TEST(NativeAsync, FormThatCannotBeReadReportsBuilderThenDispatcher) {
               "\"vbox_path\" in DOM.");
     EXPECT_EQ(logged[3].message, "Exception in <<Tarnwick::NativeAsync::CallFunction>>.\n\n"
                                  "Could not get snapshot parameters required to take snapshots.");
+    EXPECT_EQ(logged[4].message,
+              "Exception in <<Tarnwick::VmControl::GetReadSnapshotDepthParams>>.\n\nCould not "
+              "find \"vbox_path\" in DOM.");
+    EXPECT_EQ(logged[5].message, "Exception in <<Tarnwick::NativeAsync::CallFunction>>.\n\n"
+                                 "Could not get parameters required to read the snapshot depth.");
+    EXPECT_EQ(logged[6].message,
+              "Exception in <<Tarnwick::VmControl::GetDeleteSnapshotParams>>.\n\nCould not find "
+              "\"vbox_path\" in DOM.");
+    EXPECT_EQ(logged[7].message, "Exception in <<Tarnwick::NativeAsync::CallFunction>>.\n\n"
+                                 "Could not get parameters required to delete a snapshot.");
+}
+
+// The calls around a series that keeps only its newest snapshots, as the main document makes
+// them: the depth check, a take that names its snapshot, the delete of exactly that snapshot.
+TEST(NativeAsync, DepthCheckTakeAndDeleteOfTheSelectedMachine) {
+    TempFolder vbox;
+    Standin standin(vbox.Path());
+    const std::string vm = "Deep \"one\"";
+    standin.CreateVm(vm);
+    standin.Fill(vm, 248, "old");
+    std::string uuid;
+    RunApp("form.html", [&] {
+        UseVirtualBoxFolder(standin.Folder());
+        Eval("document.querySelector('#vm_name > select').innerHTML ="
+             " '<option value=\"1\" selected>Deep \"one\"</option>';"
+             "document.querySelector('#snaps_prefix > input').value = 'new';");
+        // (result, error ID, text, depth, how many more VirtualBox allows, how many the series
+        // puts on the chain at most, whether it would pass the limit): 5 without retention
+        // would; keeping 1, at most 2 stand on the chain.
+        Eval("view.tisCallNativeAsync(3, recorder('all'), document.body, 5, 0);"
+             "view.tisCallNativeAsync(3, recorder('keep1'), document.body, 5, 1);");
+        EXPECT_TRUE(WaitFor("callbacks.all.length > 0 && callbacks.keep1.length > 0"));
+        EXPECT_EQ(Callbacks("all"), R"([[true,0,"",248,2,5,true]])");
+        EXPECT_EQ(Callbacks("keep1"), R"([[true,0,"",248,2,2,false]])");
+
+        Eval("view.tisCallNativeAsync(1, recorder('take'), document.body, 1, 1);");
+        EXPECT_TRUE(WaitFor("callbacks.take.length > 0"));
+        const auto afterTake = standin.Snapshots(vm);
+        ASSERT_EQ(afterTake.size(), 249u);
+        uuid = afterTake.back().uuid;
+        EXPECT_EQ(afterTake.back().name, "new1");
+        EXPECT_EQ(Callbacks("take"), R"([[true,0,"",")" + uuid + R"("]])");
+
+        EXPECT_TRUE(Eval("return await view.tisCallNativeAsync(4, recorder('delete'), "
+                         "document.body, callbacks.take[0][3], 0);")
+                        .IsUndefined());
+        EXPECT_TRUE(WaitFor("callbacks.delete.length > 0"));
+        EXPECT_EQ(Callbacks("delete"), R"([[true,0,""]])");
+
+        // Anything but a UUID is refused before VirtualBox sees it: a name could delete another
+        // snapshot of that name.
+        for (const char* notUuid : {"'old1'", "undefined", "''"}) {
+            EXPECT_EQ(Eval(std::string("return await view.tisCallNativeAsync(4, recorder('no'), "
+                                       "document.body, ") +
+                           notUuid + ", 0);"),
+                      Value::Bool(false))
+                << notUuid;
+        }
+        EXPECT_EQ(Eval("return shownErrors.map(e => e[1]).join(',');").ToString(),
+                  "63,53,63,53,63,53");
+        EXPECT_EQ(Eval("return shownErrors[0][2];").ToString(),
+                  "Exception in <<Tarnwick::VmControl::GetDeleteSnapshotParams>>.\n\nInvalid "
+                  "snapshot UUID.");
+        CloseMainWindow();
+    });
+    EXPECT_EQ(App::ActiveWorkerCount.load(), 0);
+    const auto snapshots = standin.Snapshots(vm);
+    ASSERT_EQ(snapshots.size(), 248u);
+    EXPECT_EQ(snapshots.back().name, "old248");
+    std::vector<std::vector<std::string>> commands;
+    for (const auto& invocation : standin.Log()) {
+        if (invocation.argv.at(0) != "createvm")
+            commands.push_back(invocation.argv);
+    }
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[0], (std::vector<std::string>{"snapshot", vm, "list", "--machinereadable"}));
+    EXPECT_EQ(commands[2], (std::vector<std::string>{"snapshot", vm, "take", "new1", "--pause"}));
+    EXPECT_EQ(commands[3], (std::vector<std::string>{"snapshot", vm, "delete", uuid}));
 }
 
 TEST(NativeAsync, TwoListsInParallelEachCallBackOnce) {

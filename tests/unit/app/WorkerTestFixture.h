@@ -12,6 +12,18 @@
 
 #include <gtest/gtest.h>
 
+namespace Tarnwick::Engine {
+
+// Failure messages show script values as the script would, a string quoted.
+inline void PrintTo(const Value& value, std::ostream* out) {
+    if (value.GetType() == Value::Type::String)
+        *out << '"' << value.ToString() << '"';
+    else
+        *out << value.ToString();
+}
+
+} // namespace Tarnwick::Engine
+
 namespace Tarnwick::Testing {
 
 using Engine::Value;
@@ -49,6 +61,21 @@ protected:
     UpdateVmNamesParams VmNames(const std::string& commandLine) const {
         UpdateVmNamesParams params(Record(callback));
         params.CommandLine = commandLine;
+        return params;
+    }
+    ReadSnapshotDepthParams Depth(const std::string& commandLine, std::int32_t numSnaps,
+                                  std::int32_t keepNewest) const {
+        ReadSnapshotDepthParams params(Record(callback));
+        params.CommandLine = commandLine;
+        params.NumSnaps = numSnaps;
+        params.KeepNewest = keepNewest;
+        return params;
+    }
+    DeleteSnapshotParams Delete(const std::string& commandLine, const std::string& uuid) const {
+        DeleteSnapshotParams params(Record(callback));
+        params.TimeoutSeconds = 30;
+        params.CommandLine = commandLine;
+        params.SnapshotUuid = uuid;
         return params;
     }
 

@@ -47,12 +47,20 @@ protected:
 
     TempFolder folder;
     Standin standin{folder.Path()};
-    const Values success = {Value::Bool(true), Value::Int(0), Value::String("")};
+    // A take's success names the snapshot it made.
+    static Values Success(const std::string& uuid) {
+        return {Value::Bool(true), Value::Int(0), Value::String(""), Value::String(uuid)};
+    }
+    std::string NewestUuid(const std::string& vm) const {
+        const auto snapshots = standin.Snapshots(vm);
+        return snapshots.empty() ? "(none)" : snapshots.back().uuid;
+    }
 };
 
 TEST_F(WorkersStandinTest, ASnapshotIsTakenWithExactlyTheArgumentsBuilt) {
     standin.CreateVm("Build Box");
-    EXPECT_EQ(TakeOnce(Take("Build Box", 3)), success);
+    const Values arguments = TakeOnce(Take("Build Box", 3));
+    EXPECT_EQ(arguments, Success(NewestUuid("Build Box")));
     const auto snapshots = standin.Snapshots("Build Box");
     ASSERT_EQ(snapshots.size(), 1u);
     EXPECT_EQ(snapshots[0].name, "Snapshot_3");
@@ -75,9 +83,11 @@ TEST_F(WorkersStandinTest, SnapshotOutcomesAreJudgedByExitCodeAndProgressText) {
     };
     const Case cases[] = {
         // More text after the progress, 200 KB of it too, still succeeds.
-        {"take.extra_output", "WARNING: something\r\n", [&](auto& v) { return v == success; }},
-        {"take.huge_output_bytes", "204800", [&](auto& v) { return v == success; }},
-        {"take.non_utf8", "1", [&](auto& v) { return v == success; }},
+        {"take.extra_output", "WARNING: something\r\n",
+         [&](auto& v) { return v == Success(NewestUuid("vm")); }},
+        {"take.huge_output_bytes", "204800",
+         [&](auto& v) { return v == Success(NewestUuid("vm")); }},
+        {"take.non_utf8", "1", [&](auto& v) { return v == Success(NewestUuid("vm")); }},
         // The exit code and all that VBoxManage printed follow the first line.
         {"take.exit_code", "1",
          [&](auto& v) {
@@ -178,9 +188,11 @@ TEST_F(WorkersStandinTest, AwkwardNamesArriveAsOneArgumentEachAndListBackUnchang
     };
     for (const std::string& name : names)
         standin.CreateVm(name);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(TakeOnce(Take(names[i], static_cast<std::int32_t>(i), names[i] + " #")), success)
-            << names[i];
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Values arguments =
+            TakeOnce(Take(names[i], static_cast<std::int32_t>(i), names[i] + " #"));
+        EXPECT_EQ(arguments, Success(NewestUuid(names[i]))) << names[i];
+    }
     const auto log = TarnwickInvocations();
     ASSERT_EQ(log.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -199,6 +211,78 @@ TEST_F(WorkersStandinTest, AwkwardNamesArriveAsOneArgumentEachAndListBackUnchang
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0].markup, BuildVmOptionsMarkup(names));
     EXPECT_EQ(TarnwickInvocations().back().argv, (std::vector<std::string>{"list", "vms"}));
+}
+
+// What a series that keeps its newest snapshots runs: the depth check, takes that name their
+// snapshot, and deletes of exactly that snapshot.
+TEST_F(WorkersStandinTest, DepthCheckTakeAndDeleteWorkOnTheSameSnapshots) {
+    standin.CreateVm("vm");
+    standin.Fill("vm", 2, "before");
+    const auto run = [&](auto worker, auto params) {
+        callback = std::make_shared<RecordingCallback>();
+        params.Callback = Value::Function(callback);
+        RunWorker(worker, std::move(params));
+        return OnlyCall().arguments;
+    };
+    const auto depth = [&](std::int32_t numSnaps, std::int32_t keepNewest) {
+        return run(&ReadSnapshotDepthWorker,
+                   Depth(Vm::SnapshotListCommandLine(folder.Path(), "vm"), numSnaps, keepNewest));
+    };
+    const auto answer = [](int current, int left, int needed, bool wouldPass) {
+        return Values{Value::Bool(true),     Value::Int(0),    Value::String(""),
+                      Value::Int(current),   Value::Int(left), Value::Int(needed),
+                      Value::Bool(wouldPass)};
+    };
+    EXPECT_EQ(depth(248, 0), answer(2, 248, 248, false));
+    EXPECT_EQ(depth(249, 0), answer(2, 248, 249, true));
+    EXPECT_EQ(depth(500, 3), answer(2, 248, 4, false));
+
+    TakeSnapshotParams take = Take("vm", 1, "series");
+    take.NeedsUuid = true;
+    const Values taken = run(&TakeSnapshotWorker, std::move(take));
+    ASSERT_EQ(taken, Success(NewestUuid("vm")));
+    const std::string uuid = taken.at(3).ToString();
+    EXPECT_EQ(depth(1, 0), answer(3, 247, 1, false));
+
+    const auto deleteTaken = [&] {
+        return run(&DeleteSnapshotWorker,
+                   Delete(Vm::SnapshotDeleteCommandLine(folder.Path(), "vm", uuid), uuid));
+    };
+    // A delete that fails part-way leaves the snapshot; VirtualBox's reason follows the text.
+    standin.Set("delete.fail", "1");
+    const Values failed = deleteTaken();
+    EXPECT_EQ(failed.at(1), Value::Int(56));
+    EXPECT_TRUE(failed.at(2).ToString().starts_with(
+        "Child process did not exit correctly while deleting a snapshot.\n\nExit code : 1\n"
+        "VBoxManage output :\nDeleting snapshot 'series1' (" +
+        uuid + ")\n0%...VBOX_E_INVALID_OBJECT_STATE\n"))
+        << failed.at(2).ToString();
+    EXPECT_EQ(NewestUuid("vm"), uuid);
+
+    standin.Set("delete.fail", "");
+    EXPECT_EQ(deleteTaken(), (Values{Value::Bool(true), Value::Int(0), Value::String("")}));
+    std::vector<std::string> left;
+    for (const auto& snapshot : standin.Snapshots("vm"))
+        left.push_back(snapshot.name);
+    EXPECT_EQ(left, (std::vector<std::string>{"before1", "before2"}));
+    EXPECT_EQ(depth(1, 0), answer(2, 248, 1, false));
+
+    std::vector<std::vector<std::string>> deletes;
+    for (const auto& invocation : TarnwickInvocations()) {
+        if (invocation.argv.size() > 2 && invocation.argv[2] == "delete")
+            deletes.push_back(invocation.argv);
+    }
+    const std::vector<std::string> byUuid = {"snapshot", "vm", "delete", uuid};
+    EXPECT_EQ(deletes, (std::vector<std::vector<std::string>>{byUuid, byUuid}));
+}
+
+TEST_F(WorkersStandinTest, DepthCheckOfAnUnknownMachineFailsWithVirtualBoxsReason) {
+    RunWorker(&ReadSnapshotDepthWorker,
+              Depth(Vm::SnapshotListCommandLine(folder.Path(), "ghost"), 1, 0));
+    EXPECT_EQ(OnlyCall().arguments,
+              Failure("Child process did not exit correctly while listing snapshots.\n\nExit code "
+                      ": 1\nVBoxManage output :\n" +
+                      UnknownMachineError("ghost")));
 }
 
 TEST_F(WorkersStandinTest, ParallelWorkersEachCallBackOnceAndAllCountOut) {
@@ -228,8 +312,10 @@ TEST_F(WorkersStandinTest, ParallelWorkersEachCallBackOnceAndAllCountOut) {
         params.Callback = Value::Function(snapshotCallback);
     RunWorkers(&TakeSnapshotWorker, std::move(takes), snapshotCallback);
     ASSERT_EQ(snapshotCallback->Count(), 2u);
+    std::vector<Values> made = {Success(NewestUuid("A")), Success(NewestUuid("B"))};
     for (const auto& call : snapshotCallback->Calls())
-        EXPECT_EQ(call.arguments, success);
+        EXPECT_NE(std::find(made.begin(), made.end(), call.arguments), made.end());
+    EXPECT_NE(snapshotCallback->Calls().at(0).arguments, snapshotCallback->Calls().at(1).arguments);
     EXPECT_EQ(standin.Snapshots("A").size(), 1u);
     EXPECT_EQ(standin.Snapshots("B").size(), 1u);
     EXPECT_EQ(TarnwickInvocations().size(), 4u);

@@ -1,5 +1,6 @@
 #include "WorkerTestFixture.h"
 #include "app/WorkerBody.h"
+#include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -11,13 +12,141 @@ namespace {
 
 class WorkersTest : public WorkerTest {};
 
+const std::string SomeUuid = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
+
 TEST_F(WorkersTest, SnapshotSuccessCallsBackOnceAndCountsOutAfterTheCallback) {
-    RunWorker(&TakeSnapshotWorker, Snapshot(ChildToolCommand({"stderr-then-stdout", Progress + "\n",
-                                                              "Snapshot taken. UUID: 42\n"})));
+    RunWorker(&TakeSnapshotWorker,
+              Snapshot(ChildToolCommand({"stderr-then-stdout", Progress + "\n",
+                                         "Snapshot taken. UUID: " + SomeUuid + "\n"})));
+    const auto call = OnlyCall();
+    EXPECT_EQ(call.arguments, (Values{Value::Bool(true), Value::Int(0), Value::String(""),
+                                      Value::String(SomeUuid)}));
+    EXPECT_EQ(call.activeWorkers, 1);
+    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+}
+
+// A series that deletes its old snapshots needs each one's UUID; one that keeps them all does
+// not, and a take is then judged as before.
+TEST_F(WorkersTest, ASnapshotsUuidIsNeededOnlyWhenTheSeriesDeletesItsOldSnapshots) {
+    const std::string named = Progress + "\nSnapshot taken. UUID: " + SomeUuid + "\n";
+    const std::string unnamed = Progress + "\nSnapshot taken. UUID: 42\n";
+    const Values failure = {
+        Value::Bool(false), Value::Int(56),
+        Value::String("Take snapshot command did not report the UUID of the new snapshot.\n\n"
+                      "VBoxManage output :\n" +
+                      unnamed)};
+    const auto success = [](const std::string& uuid) {
+        return Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::String(uuid)};
+    };
+    const struct {
+        std::string output;
+        bool needsUuid;
+        Values expected;
+    } cases[] = {
+        {named, false, success(SomeUuid)},
+        {named, true, success(SomeUuid)},
+        {unnamed, false, success("")},
+        {unnamed, true, failure},
+    };
+    for (const auto& c : cases) {
+        callback = std::make_shared<RecordingCallback>();
+        TakeSnapshotParams params =
+            Snapshot(ChildToolCommand({"stderr-then-stdout", c.output, ""}));
+        params.NeedsUuid = c.needsUuid;
+        RunWorker(&TakeSnapshotWorker, std::move(params));
+        EXPECT_EQ(OnlyCall().arguments, c.expected) << c.output << ", needs UUID " << c.needsUuid;
+    }
+}
+
+// A machine-readable listing whose current snapshot lies `depth` deep, on a chain.
+std::string ChainListing(int depth) {
+    std::string listing, suffix;
+    const auto uuid = [](int level) {
+        const std::string number = std::to_string(level);
+        return "00000000-0000-4000-8000-" + std::string(12 - number.size(), '0') + number;
+    };
+    for (int level = 1; level <= depth; ++level) {
+        listing += "SnapshotName" + suffix + "=\"s" + std::to_string(level) + "\"\n";
+        listing += "SnapshotUUID" + suffix + "=\"" + uuid(level) + "\"\n";
+        if (level < depth)
+            suffix += "-1";
+    }
+    return listing + "CurrentSnapshotName=\"s" + std::to_string(depth) +
+           "\"\nCurrentSnapshotUUID=\"" + uuid(depth) + "\"\nCurrentSnapshotNode=\"SnapshotName" +
+           suffix + "\"\n";
+}
+
+TEST_F(WorkersTest, DepthCheckAnswersTheDepthWhatIsLeftAndWhetherTheSeriesWouldPassTheLimit) {
+    const std::string none = ChildToolCommand(
+        {"stderr-then-stdout", "", "This machine does not have any snapshots\n", "1"});
+    // A deep listing is longer than one argument may be: it is printed from a file.
+    TempFolder listings;
+    const auto chain = [&](int depth) {
+        const std::string path = listings / ("depth" + std::to_string(depth));
+        WriteFileBytes(path, ChainListing(depth));
+        return Vm::CommandLine::QuoteArgument("/bin/cat") + " " +
+               Vm::CommandLine::QuoteArgument(path);
+    };
+    const auto answer = [](int depth, int left, int needed, bool wouldPass) {
+        return Values{Value::Bool(true),     Value::Int(0),    Value::String(""),
+                      Value::Int(depth),     Value::Int(left), Value::Int(needed),
+                      Value::Bool(wouldPass)};
+    };
+    const struct {
+        std::string commandLine;
+        std::int32_t numSnaps, keepNewest;
+        Values expected;
+    } cases[] = {
+        {none, 250, 0, answer(0, 250, 250, false)},
+        {none, 251, 0, answer(0, 250, 251, true)},
+        {chain(3), 5, 0, answer(3, 247, 5, false)},
+        {chain(248), 2, 0, answer(248, 2, 2, false)},
+        {chain(248), 5, 0, answer(248, 2, 5, true)},
+        // Keeping K, the chain holds K + 1 of the series right after a take.
+        {chain(248), 500, 1, answer(248, 2, 2, false)},
+        {chain(248), 500, 2, answer(248, 2, 3, true)},
+        {chain(248), 2, 2, answer(248, 2, 2, false)},
+        {chain(250), 1, 1, answer(250, 0, 1, true)},
+    };
+    for (const auto& c : cases) {
+        callback = std::make_shared<RecordingCallback>();
+        RunWorker(&ReadSnapshotDepthWorker, Depth(c.commandLine, c.numSnaps, c.keepNewest));
+        const auto call = OnlyCall();
+        EXPECT_EQ(call.arguments, c.expected) << c.numSnaps << " keeping " << c.keepNewest;
+        EXPECT_EQ(call.activeWorkers, 1);
+    }
+}
+
+TEST_F(WorkersTest, DepthCheckAndDeleteFailuresCallBackWith56AndTheText) {
+    const std::string error = "VBoxManage: error: x\n";
+    const std::string failing = ChildToolCommand({"stderr-then-stdout", error, "", "1"});
+    callback = std::make_shared<RecordingCallback>();
+    RunWorker(&ReadSnapshotDepthWorker, Depth(failing, 5, 0));
+    EXPECT_EQ(OnlyCall().arguments,
+              (Values{Value::Bool(false), Value::Int(56),
+                      Value::String("Child process did not exit correctly while listing "
+                                    "snapshots.\n\nExit code : 1\nVBoxManage output :\n" +
+                                    error)}));
+    EXPECT_EQ(OnlyCall().activeWorkers, 0);
+
+    callback = std::make_shared<RecordingCallback>();
+    RunWorker(&DeleteSnapshotWorker, Delete(failing, SomeUuid));
+    EXPECT_EQ(OnlyCall().arguments,
+              (Values{Value::Bool(false), Value::Int(56),
+                      Value::String("Child process did not exit correctly while deleting a "
+                                    "snapshot.\n\nExit code : 1\nVBoxManage output :\n" +
+                                    error)}));
+    EXPECT_EQ(OnlyCall().activeWorkers, 0);
+}
+
+TEST_F(WorkersTest, DeleteSuccessCallsBackWithThreeArguments) {
+    const std::string announced = "Deleting snapshot 'old' (" + SomeUuid + ")\n";
+    RunWorker(&DeleteSnapshotWorker,
+              Delete(ChildToolCommand({"stderr-then-stdout", announced + Progress + "\n", ""}),
+                     SomeUuid));
     const auto call = OnlyCall();
     EXPECT_EQ(call.arguments, (Values{Value::Bool(true), Value::Int(0), Value::String("")}));
     EXPECT_EQ(call.activeWorkers, 1);
-    EXPECT_EQ(ActiveWorkerCount.load(), 0);
 }
 
 TEST_F(WorkersTest, SnapshotFailuresCallBackWith56AndTheTextAfterCountingOut) {
@@ -131,7 +260,8 @@ TEST_F(WorkersTest, ParallelWorkersEachCallBackOnce) {
     const auto snapshotCalls = snapshotCallback->Calls();
     ASSERT_EQ(snapshotCalls.size(), 2u);
     for (const auto& call : snapshotCalls)
-        EXPECT_EQ(call.arguments, (Values{Value::Bool(true), Value::Int(0), Value::String("")}));
+        EXPECT_EQ(call.arguments,
+                  (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::String("")}));
     EXPECT_EQ(ActiveWorkerCount.load(), 0);
 }
 

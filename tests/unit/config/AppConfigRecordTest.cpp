@@ -28,6 +28,11 @@ TEST(AppConfigRecord, NumericSettersClampIntoRange) {
          10},
         {&AppConfig::AppConfig::SetSnapsTimeout, &AppConfig::AppConfig::GetSnapsTimeout, INT32_MAX,
          600},
+        {&AppConfig::AppConfig::SetKeepNewest, &AppConfig::AppConfig::GetKeepNewest, INT32_MIN, 1},
+        {&AppConfig::AppConfig::SetKeepNewest, &AppConfig::AppConfig::GetKeepNewest, 0, 1},
+        {&AppConfig::AppConfig::SetKeepNewest, &AppConfig::AppConfig::GetKeepNewest, 1, 1},
+        {&AppConfig::AppConfig::SetKeepNewest, &AppConfig::AppConfig::GetKeepNewest, 250, 250},
+        {&AppConfig::AppConfig::SetKeepNewest, &AppConfig::AppConfig::GetKeepNewest, 251, 250},
     };
     for (const Case& c : cases) {
         AppConfig::AppConfig config;
@@ -41,7 +46,7 @@ TEST(AppConfigRecord, BuiltInVersions) {
     EXPECT_FALSE(config.GetAppVersion().IsSet());
     EXPECT_TRUE(config.SetAppVersion());
     EXPECT_TRUE(config.SetConfigVersion());
-    EXPECT_EQ(config.GetAppVersion().GetFullVersion(), "1.0.0.15");
+    EXPECT_EQ(config.GetAppVersion().GetFullVersion(), "2.0.0.0");
     EXPECT_EQ(config.GetConfigVersion().GetFullVersion(), "1.0.0.0");
 }
 

@@ -20,6 +20,8 @@ inline void ApplySaveLoopRecord(AppConfig::AppConfig& config, bool second) {
     config.SetVmName(std::string(std::size_t{64} * 1024, second ? 'b' : 'a') +
                      (second ? "]]>2" : "]]>1"));
     config.SetSnapsPrefix(second ? "Second_" : "First_");
+    config.SetIsKeepNewest(second);
+    config.SetKeepNewest(second ? 2 : 1);
 }
 
 } // namespace Tarnwick::Testing

@@ -39,7 +39,7 @@ TEST_F(SettingsFileTest, DefaultRecordWritesTheGoldenFileAndReadsItBack) {
     const std::unique_ptr<AppConfig::AppConfig> read = AppConfig::ReadAppConfig();
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(SettingsValues::Of(*read), values);
-    EXPECT_EQ(read->GetAppVersion().GetFullVersion(), "1.0.0.15");
+    EXPECT_EQ(read->GetAppVersion().GetFullVersion(), "2.0.0.0");
     EXPECT_EQ(read->GetConfigVersion().GetFullVersion(), "1.0.0.0");
     EXPECT_TRUE(reports.Reports().empty());
 }
@@ -54,7 +54,7 @@ TEST_F(SettingsFileTest, NoFileGivesBuiltInValuesAndCreatesNothing) {
     SettingsValues builtIn;
     builtIn.vboxPath = AppConfig::DefaultVboxPath;
     EXPECT_EQ(SettingsValues::Of(*config), builtIn);
-    EXPECT_EQ(config->GetAppVersion().GetFullVersion(), "1.0.0.15");
+    EXPECT_EQ(config->GetAppVersion().GetFullVersion(), "2.0.0.0");
     EXPECT_EQ(config->GetConfigVersion().GetFullVersion(), "1.0.0.0");
     EXPECT_FALSE(FileExists(programFolder));
     EXPECT_TRUE(reports.Reports().empty());

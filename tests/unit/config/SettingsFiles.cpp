@@ -38,7 +38,7 @@ std::string DefaultSettingsText(const std::string& vboxPath) {
         R"(<?xml version="1.0" encoding="utf-8"?>)",
         R"(<tarnwick>)",
         R"(	<versions>)",
-        R"(		<version type="app" major="1" minor="0" revision="0" build="15" full="1.0.0.15"/>)",
+        R"(		<version type="app" major="2" minor="0" revision="0" build="0" full="2.0.0.0"/>)",
         R"(		<version type="config" major="1" minor="0" revision="0" build="0" full="1.0.0.0"/>)",
         R"(	</versions>)",
         R"(	<settings>)",
@@ -56,10 +56,28 @@ std::string DefaultSettingsText(const std::string& vboxPath) {
         R"(		<setting name="snaps_prefix" firstinversion="1">)",
         R"(			<![CDATA[Snapshot_]]>)",
         R"(		</setting>)",
+        R"(		<setting name="is_keep_newest" firstinversion="2">0</setting>)",
+        R"(		<setting name="keep_newest" firstinversion="2">10</setting>)",
         R"(	</settings>)",
         R"(</tarnwick>)",
         "",
     });
+}
+
+std::string VersionOneSettingsText(const std::string& vboxPath) {
+    std::string text = DefaultSettingsText(vboxPath);
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    };
+    replace(R"(<version type="app" major="2" minor="0" revision="0" build="0" full="2.0.0.0"/>)",
+            R"(<version type="app" major="1" minor="0" revision="0" build="15" full="1.0.0.15"/>)");
+    replace(CrLfLines({"\t\t<setting name=\"is_keep_newest\" firstinversion=\"2\">0</setting>",
+                       "\t\t<setting name=\"keep_newest\" firstinversion=\"2\">10</setting>"}),
+            "");
+    return text;
 }
 
 const std::string AppVersionEntry =
@@ -67,8 +85,10 @@ const std::string AppVersionEntry =
 const std::string ConfigVersionEntry =
     R"(<version type="config" major="1" minor="0" revision="0" build="0" full="1.0.0.0"/>)";
 
-std::string Entry(const std::string& key, const std::string& content) {
-    return "<setting name=\"" + key + "\" firstinversion=\"1\">" + content + "</setting>";
+std::string Entry(const std::string& key, const std::string& content,
+                  const std::string& firstInVersion) {
+    return "<setting name=\"" + key + "\" firstinversion=\"" + firstInVersion + "\">" + content +
+           "</setting>";
 }
 
 std::string Entries(const std::map<std::string, std::string>& replaced) {
@@ -98,7 +118,8 @@ std::string Document(const std::string& settings, const std::string& versions) {
 SettingsValues SettingsValues::Of(const AppConfig::AppConfig& config) {
     return {config.GetIsSaveOnExit(),  config.GetIsFirstSnapImmediate(), config.GetNumSnaps(),
             config.GetSnapsInterval(), config.GetSnapsTimeout(),         config.GetVboxPath(),
-            config.GetVmName(),        config.GetSnapsPrefix()};
+            config.GetVmName(),        config.GetSnapsPrefix(),          config.GetIsKeepNewest(),
+            config.GetKeepNewest()};
 }
 
 void SettingsValues::ApplyTo(AppConfig::AppConfig& config) const {
@@ -112,12 +133,15 @@ void SettingsValues::ApplyTo(AppConfig::AppConfig& config) const {
     config.SetVboxPath(vboxPath);
     config.SetVmName(vmName);
     config.SetSnapsPrefix(snapsPrefix);
+    config.SetIsKeepNewest(isKeepNewest);
+    config.SetKeepNewest(keepNewest);
 }
 
 std::ostream& operator<<(std::ostream& out, const SettingsValues& v) {
     return out << "{" << v.isSaveOnExit << ", " << v.isFirstSnapImmediate << ", " << v.numSnaps
                << ", " << v.snapsInterval << ", " << v.snapsTimeout << ", \"" << v.vboxPath
-               << "\", \"" << v.vmName << "\", \"" << v.snapsPrefix << "\"}";
+               << "\", \"" << v.vmName << "\", \"" << v.snapsPrefix << "\", " << v.isKeepNewest
+               << ", " << v.keepNewest << "}";
 }
 
 RecordValues RecordValues::Of(const AppConfig::AppConfig& config) {
@@ -151,6 +175,8 @@ void CopyRecord(const AppConfig::AppConfig& from, AppConfig::AppConfig& to) {
     to.SetVboxPath(from.GetVboxPath());
     to.SetVmName(from.GetVmName());
     to.SetSnapsPrefix(from.GetSnapsPrefix());
+    to.SetIsKeepNewest(from.GetIsKeepNewest());
+    to.SetKeepNewest(from.GetKeepNewest());
 }
 
 } // namespace

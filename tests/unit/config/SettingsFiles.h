@@ -32,18 +32,23 @@ std::string CrLfLines(const std::vector<std::string>& lines);
 // `vboxPath`. The settings file format, byte for byte.
 std::string DefaultSettingsText(const std::string& vboxPath);
 
+// The default file as version 1.0.0.15 wrote it: the first eight settings only.
+std::string VersionOneSettingsText(const std::string& vboxPath);
+
 // Building blocks of hand-written settings files.
-extern const std::string AppVersionEntry;    // 1.0.0.15
+extern const std::string AppVersionEntry;    // 1.0.0.15, a file that version 1 created
 extern const std::string ConfigVersionEntry; // 1.0.0.0
-std::string Entry(const std::string& key, const std::string& content);
-// The eight entries with the default values ("vbox_path" /opt/vbox), in key order, one a line;
-// `replaced` swaps in whole entries (an empty replacement drops the key).
+std::string Entry(const std::string& key, const std::string& content,
+                  const std::string& firstInVersion = "1");
+// The first eight entries with the default values ("vbox_path" /opt/vbox), in key order, one a
+// line, as a file of version 1 holds them; `replaced` swaps in whole entries (an empty
+// replacement drops the key).
 std::string Entries(const std::map<std::string, std::string>& replaced = {});
 // A whole document with LF line ends around `settings` (the content of "settings").
 std::string Document(const std::string& settings,
                      const std::string& versions = AppVersionEntry + ConfigVersionEntry);
 
-// The eight settings of a record, comparable and printable.
+// The settings of a record, comparable and printable.
 struct SettingsValues {
     bool isSaveOnExit = false;
     bool isFirstSnapImmediate = false;
@@ -53,6 +58,8 @@ struct SettingsValues {
     std::string vboxPath;
     std::string vmName;
     std::string snapsPrefix = "Snapshot_";
+    bool isKeepNewest = false;
+    std::int32_t keepNewest = 10;
 
     static SettingsValues Of(const AppConfig::AppConfig& config);
     // The built-in versions and these settings (through the clamping setters).

@@ -119,6 +119,31 @@ TEST_F(SettingsReader, AcceptedFiles) {
              v.snapsInterval = 36000;
              v.snapsTimeout = 10;
          })},
+        // Every case above is a file from before "is_keep_newest" and "keep_newest": they read
+        // as their defaults (off, 10), and a save keeps the file without them (on exit).
+        {"the later settings as the writer puts them",
+         Document(Entries() + Entry("is_keep_newest", "1", "2") + Entry("keep_newest", "3", "2")),
+         DefaultsWith([](SettingsValues& v) {
+             v.isKeepNewest = true;
+             v.keepNewest = 3;
+         })},
+        {"the later settings anywhere, whatever their firstinversion",
+         Document(Entry("keep_newest", "250") + Entries() + Entry("is_keep_newest", "1", "7")),
+         DefaultsWith([](SettingsValues& v) {
+             v.isKeepNewest = true;
+             v.keepNewest = 250;
+         })},
+        {"only one of the later settings", Document(Entries() + Entry("keep_newest", "4", "2")),
+         DefaultsWith([](SettingsValues& v) { v.keepNewest = 4; })},
+        {"snapshots to keep clamped into 1 to 250",
+         Document(Entries() + Entry("is_keep_newest", "1", "2") + Entry("keep_newest", "0", "2")),
+         DefaultsWith([](SettingsValues& v) {
+             v.isKeepNewest = true;
+             v.keepNewest = 1;
+         })},
+        {"snapshots to keep above the limit",
+         Document(Entries() + Entry("keep_newest", "251", "2")),
+         DefaultsWith([](SettingsValues& v) { v.keepNewest = 250; })},
         {"lower bounds clamped",
          Document(Entries({{"num_snaps", Entry("num_snaps", "0")},
                            {"snaps_interval", Entry("snaps_interval", "-2147483648")},
@@ -274,6 +299,15 @@ TEST_F(SettingsReader, RefusedFiles) {
         {"number too big",
          badNumber("snaps_interval", "2147483648", 27, "stoi argument out of range")},
         {"empty text element", badNumber("vm_name", "", 29, "Could not find CDATA node.")},
+        // A later setting may be missing, but one that is there reads like the others.
+        {"keep newest \"yes\"",
+         {Document(Entries() + Entry("is_keep_newest", "yes", "2")),
+          {{26, Framed(retrieve, "invalid stoi argument")},
+           {25, Framed(read, "Could not retrieve \"is_keep_newest\".")}}}},
+        {"snapshots to keep without a number",
+         {Document(Entries() + Entry("keep_newest", "<![CDATA[5]]>", "2")),
+          {{27, Framed(retrieve, "invalid stoi argument")},
+           {25, Framed(read, "Could not retrieve \"keep_newest\".")}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

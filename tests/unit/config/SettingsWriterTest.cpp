@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Testing;
@@ -20,7 +21,7 @@ std::string Framed(const std::string& name, const std::string& detail) {
 }
 
 // A record whose every setting differs from the defaults.
-const SettingsValues Saved{true, true, 20, 30, 40, "/new", "NewVm", "New_"};
+const SettingsValues Saved{true, true, 20, 30, 40, "/new", "NewVm", "New_", true, 3};
 
 class SettingsWriterTest : public ::testing::Test {
 protected:
@@ -81,6 +82,8 @@ TEST_F(SettingsWriterTest, UpdatesInPlaceKeepingWhatItDoesNotWrite) {
             R"(		<setting name="snaps_prefix" firstinversion="1">)",
             R"(			<![CDATA[New_]]>)",
             R"(		</setting>)",
+            R"(		<setting name="is_keep_newest" firstinversion="2">1</setting>)",
+            R"(		<setting name="keep_newest" firstinversion="2">3</setting>)",
             R"(	</settings>)",
             R"(	<tail/>)",
             R"(</tarnwick>)",
@@ -130,6 +133,62 @@ TEST_F(SettingsWriterTest, OverwriteDependsOnExitingAndSaveOnExit) {
     EXPECT_TRUE(reports.Reports().empty());
 }
 
+TEST_F(SettingsWriterTest, AFileFromVersionOneGainsTheLaterSettingsOnlyWhenAllAreSaved) {
+    const std::vector<std::string> head = {
+        R"(<?xml version="1.0" encoding="utf-8"?>)",
+        R"(<tarnwick>)",
+        R"(	<versions>)",
+        R"(		<version type="app" major="1" minor="0" revision="0" build="15" full="1.0.0.15"/>)",
+        R"(		<version type="config" major="1" minor="0" revision="0" build="0" full="1.0.0.0"/>)",
+        R"(	</versions>)",
+        R"(	<settings>)",
+    };
+    const std::vector<std::string> tail = {R"(	</settings>)", R"(</tarnwick>)", ""};
+    const auto text = [](const std::string& name, const std::string& value) {
+        return std::vector<std::string>{"\t\t<setting name=\"" + name + R"(" firstinversion="1">)",
+                                        "\t\t\t<![CDATA[" + value + "]]>", "\t\t</setting>"};
+    };
+    const auto file = [&](const std::vector<std::vector<std::string>>& settings) {
+        std::vector<std::string> lines = head;
+        for (const auto& entry : settings)
+            lines.insert(lines.end(), entry.begin(), entry.end());
+        lines.insert(lines.end(), tail.begin(), tail.end());
+        return CrLfLines(lines);
+    };
+    const auto entry = [](const std::string& name, const std::string& value,
+                          const std::string& version = "1") {
+        return std::vector<std::string>{"\t\t<setting name=\"" + name + "\" firstinversion=\"" +
+                                        version + "\">" + value + "</setting>"};
+    };
+    // Every setting saved: the first eight in place with the record's values, then the later two.
+    const std::string allSaved =
+        file({entry("is_save_on_exit", "1"), entry("is_first_snap_immediate", "1"),
+              entry("num_snaps", "20"), entry("snaps_interval", "30"), entry("snaps_timeout", "40"),
+              text("vbox_path", "/new"), text("vm_name", "NewVm"), text("snaps_prefix", "New_"),
+              entry("is_keep_newest", "1", "2"), entry("keep_newest", "3", "2")});
+    // Closing with save-on-exit off records that choice alone, at the end of the settings.
+    const std::string onlySaveOnExit = file(
+        {entry("is_first_snap_immediate", "0"), entry("num_snaps", "10"),
+         entry("snaps_interval", "300"), entry("snaps_timeout", "60"), text("vbox_path", "/old"),
+         text("vm_name", ""), text("snaps_prefix", "Snapshot_"), entry("is_save_on_exit", "0")});
+    struct Case {
+        bool isExiting, isSaveOnExit;
+        const std::string& expected;
+    } cases[] = {{false, true, allSaved}, {true, true, allSaved}, {true, false, onlySaveOnExit}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "exiting " << c.isExiting << ", save on exit " << c.isSaveOnExit);
+        WriteSettingsFile(VersionOneSettingsText("/old"));
+        config.SetIsSaveOnExit(c.isSaveOnExit);
+        ASSERT_TRUE(AppConfig::WriteAppConfig(&config, c.isExiting));
+        EXPECT_EQ(ReadSettingsFile(), c.expected);
+        const std::unique_ptr<AppConfig::AppConfig> read = AppConfig::ReadAppConfig();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetAppVersion().GetFullVersion(), "1.0.0.15");
+    }
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
 TEST_F(SettingsWriterTest, MissingPartsAreAddedFromTheRecord) {
     WriteSettingsFile("<?xml version=\"1.0\"?><tarnwick><versions><version type=\"config\" "
                       "major=\"7\" minor=\"0\" revision=\"0\" build=\"0\"/></versions></tarnwick>");
@@ -137,11 +196,11 @@ TEST_F(SettingsWriterTest, MissingPartsAreAddedFromTheRecord) {
     const std::unique_ptr<AppConfig::AppConfig> read = AppConfig::ReadAppConfig();
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(SettingsValues::Of(*read), Saved);
-    EXPECT_EQ(read->GetAppVersion().GetFullVersion(), "1.0.0.15");
+    EXPECT_EQ(read->GetAppVersion().GetFullVersion(), "2.0.0.0");
     EXPECT_EQ(read->GetConfigVersion().GetFullVersion(), "7.0.0.0");
     EXPECT_NE(ReadSettingsFile().find("\t<versions>\r\n\t\t<version type=\"config\" major=\"7\" "
                                       "minor=\"0\" revision=\"0\" build=\"0\"/>\r\n\t\t<version "
-                                      "type=\"app\" major=\"1\""),
+                                      "type=\"app\" major=\"2\""),
               std::string::npos);
     EXPECT_TRUE(reports.Reports().empty());
 }

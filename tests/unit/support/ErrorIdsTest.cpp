@@ -69,6 +69,9 @@ TEST_F(ErrorIdsTest, EveryOperationLogsUnderItsIdAndName) {
         {Operation::ReadSnapshotTree, 59, "Tarnwick::Vm::ReadSnapshotTree"},
         {Operation::TakeSnapshot, 60, "Tarnwick::Vm::TakeSnapshot"},
         {Operation::DeleteSnapshot, 61, "Tarnwick::Vm::DeleteSnapshot"},
+        {Operation::GetReadSnapshotDepthParams, 62,
+         "Tarnwick::VmControl::GetReadSnapshotDepthParams"},
+        {Operation::GetDeleteSnapshotParams, 63, "Tarnwick::VmControl::GetDeleteSnapshotParams"},
     };
     for (const auto& entry : table)
         Guarded(entry.operation, false, []() -> bool { throw std::string("detail"); });

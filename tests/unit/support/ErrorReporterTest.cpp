@@ -59,7 +59,7 @@ TEST_F(ErrorReporterTest, LogEntryBytesForMessageWithTwoLineBreaks) {
                         "Child process could not be closed."));
     EXPECT_EQ(LogWithDatesMasked(),
               Hyphens + "\n<date>\n"
-                        "\tApplication Version :\t\t1.0.0.15\n"
+                        "\tApplication Version :\t\t2.0.0.0\n"
                         "\tError ID :\t\t\t\t\t45\n"
                         "\tAdditional Information :\t"
                         "Exception in <<Tarnwick::ChildProcess::ChildProcess::ExecuteProc>>.\n"
@@ -92,7 +92,7 @@ TEST_F(ErrorReporterTest, EmptyMessageLogsNoAdditionalInformation) {
     EXPECT_FALSE(ReportError(0, ""));
     EXPECT_EQ(LogWithDatesMasked(),
               Hyphens + "\n<date>\n"
-                        "\tApplication Version :\t\t1.0.0.15\n"
+                        "\tApplication Version :\t\t2.0.0.0\n"
                         "\tError ID :\t\t\t\t\t0\n"
                         "\tAdditional Information :\tNo additional information available.\n\n");
 }
@@ -103,12 +103,12 @@ TEST_F(ErrorReporterTest, TwoReportsAppendTwoEntries) {
     ReportError(58, "second\nline");
     EXPECT_EQ(LogWithDatesMasked(), Hyphens +
                                         "\n<date>\n"
-                                        "\tApplication Version :\t\t1.0.0.15\n"
+                                        "\tApplication Version :\t\t2.0.0.0\n"
                                         "\tError ID :\t\t\t\t\t-7\n"
                                         "\tAdditional Information :\tfirst\n\n" +
                                         Hyphens +
                                         "\n<date>\n"
-                                        "\tApplication Version :\t\t1.0.0.15\n"
+                                        "\tApplication Version :\t\t2.0.0.0\n"
                                         "\tError ID :\t\t\t\t\t58\n"
                                         "\tAdditional Information :\tsecond\n"
                                         "\t\t\t\t\t\t\t\tline\n\n");
@@ -187,7 +187,7 @@ TEST_F(ErrorReporterTest, WithPresenterShowsThroughItThenLogs) {
     CaptureStdout out;
     EXPECT_FALSE(ReportError(56, "a < b\nc"));
     EXPECT_EQ(out.Text(), "");
-    EXPECT_EQ(shownVersion, "1.0.0.15");
+    EXPECT_EQ(shownVersion, "2.0.0.0");
     EXPECT_EQ(shownId, 56);
     EXPECT_EQ(shownMessage, "a < b\nc");  // the dialogue gets the message unindented
     EXPECT_FALSE(logExistedWhileShowing); // the entry is written after the dialogue closed

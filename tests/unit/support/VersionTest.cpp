@@ -57,7 +57,7 @@ TEST_F(VersionTest, FullVersionOfUnsetValueReportsAndIsEmpty) {
 }
 
 TEST_F(VersionTest, CurrentAppVersion) {
-    EXPECT_EQ(GetCurrentAppVersion(), "1.0.0.15");
+    EXPECT_EQ(GetCurrentAppVersion(), "2.0.0.0");
 }
 
 } // namespace

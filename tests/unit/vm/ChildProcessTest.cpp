@@ -8,6 +8,7 @@
 #include <climits>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Tarnwick::Testing;
 using Runner = Tarnwick::Vm::ChildProcess;
@@ -52,6 +53,16 @@ TEST(ChildProcessTest, StandardErrorAndOutputArriveInOnePipeInWritingOrder) {
     EXPECT_EQ(outcome.raised, "");
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.output, "0%...50%...100%\nSnapshot taken. UUID: 1234\n");
+}
+
+// Ctrl+C in a terminal signals the whole foreground process group (on Windows: every process on
+// the console); a snapshot under way must not be cut short by it, nor wait for terminal input.
+TEST(ChildProcessTest, TheChildLeadsAProcessGroupOfItsOwnAndReadsNoInput) {
+    // Our own input: a pipe that holds a line and never ends, as a terminal nobody types into.
+    const StandardInputReplaced typed("typed\n");
+    const Outcome outcome = RunAsWorker(ChildToolCommand({"whereabouts"}));
+    EXPECT_EQ(outcome.raised, "");
+    EXPECT_EQ(outcome.output, "own group, 0 input bytes\n");
 }
 
 TEST(ChildProcessTest, ExitCodesAreReported) {

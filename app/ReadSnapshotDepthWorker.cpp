@@ -1,0 +1,36 @@
+#include "app/WorkerBody.h"
+#include "app/Workers.h"
+#include "vm/SnapshotDepthLimit.h"
+#include "vm/VBoxManageRuns.h"
+
+#include <optional>
+
+namespace Tarnwick::App {
+
+void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params) {
+    std::int32_t depth = 0;
+    std::int64_t needed = 0;
+    bool wouldPassLimit = false;
+    RunWorkerBody(
+        params,
+        [&] {
+            depth = Vm::RunListSnapshots(params.CommandLine).CurrentDepth();
+            const std::optional<std::int32_t> keepNewest =
+                params.KeepNewest > 0 ? std::optional(params.KeepNewest) : std::nullopt;
+            needed = Vm::PeakSeriesDepth(depth, params.NumSnaps, keepNewest) - depth;
+            wouldPassLimit = Vm::SeriesWouldPassDepthLimit(depth, params.NumSnaps, keepNewest);
+            params.Result = Engine::Value::Bool(true);
+        },
+        [&] {
+            return std::vector<Engine::Value>{
+                params.Result,
+                Engine::Value::Int(0),
+                Engine::Value::String(""),
+                Engine::Value::Int(depth),
+                Engine::Value::Int(Vm::SnapshotsLeftBeforeDepthLimit(depth)),
+                Engine::Value::Int(static_cast<std::int32_t>(needed)),
+                Engine::Value::Bool(wouldPassLimit)};
+        });
+}
+
+} // namespace Tarnwick::App

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace Tarnwick::Cli {
+
+// `take`: what the user gave; what is left out comes from the settings file.
+struct TakeOptions {
+    std::string vmName;
+    std::optional<int> count;           // 1..500
+    std::optional<int> intervalSeconds; // 1..36000
+    std::optional<std::string> prefix;
+    std::optional<int> timeoutSeconds; // 10..600
+    std::optional<bool> delayFirst;
+    std::optional<int> keepNewest; // 1..250
+    std::optional<std::string> vboxPath;
+};
+
+// `list-vms`.
+struct ListVmsOptions {
+    std::optional<std::string> vboxPath;
+};
+
+// The command line read: a command to run, or an exit code when parsing already said all
+// there is to say (--help, --version: 0; a bad option: 2, after a message naming it).
+using Invocation = std::variant<TakeOptions, ListVmsOptions, int>;
+
+Invocation ParseCommandLine(const std::vector<std::string>& arguments);
+
+} // namespace Tarnwick::Cli

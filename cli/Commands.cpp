@@ -1,0 +1,112 @@
+#include "cli/Commands.h"
+
+#include "cli/ExitCodes.h"
+#include "cli/Progress.h"
+#include "cli/Series.h"
+#include "cli/SignalCancellation.h"
+#include "cli/Terminal.h"
+#include "cli/VBoxManageOperations.h"
+#include "config/AppConfig.h"
+#include "config/SettingsReader.h"
+#include "support/ErrorReporter.h"
+#include "vm/VBoxManageNames.h"
+#include "vm/VmControl.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <memory>
+
+namespace Tarnwick::Cli {
+namespace {
+
+void Complain(const std::string& text) {
+    std::fprintf(stderr, "tarnwick-cli: %s\n", text.c_str());
+}
+
+// The settings the window saved, or the built-in ones without a file; nothing when the file
+// cannot be read (the reporter has said why).
+std::unique_ptr<AppConfig::AppConfig> ReadSettings() {
+    std::unique_ptr<AppConfig::AppConfig> settings = AppConfig::ReadAppConfig();
+    if (!settings)
+        Complain("the settings file cannot be read; give every value as an option or repair it");
+    return settings;
+}
+
+// The folder, checked for VBoxManage, so a wrong folder is a usage error rather than a failed
+// snapshot.
+bool HasVBoxManage(const std::string& folder) {
+    std::error_code ignored;
+    const std::filesystem::path program =
+        std::filesystem::path(folder) / Vm::VBoxManageExecutableName;
+    if (std::filesystem::is_regular_file(program, ignored))
+        return true;
+    Complain("there is no " + Vm::VBoxManageExecutableName + " in \"" + folder +
+             "\"; name VirtualBox's folder with --vbox-path");
+    return false;
+}
+
+} // namespace
+
+int RunTake(const TakeOptions& options) {
+    const std::unique_ptr<AppConfig::AppConfig> settings = ReadSettings();
+    if (!settings)
+        return BadUsage;
+    SeriesPlan plan;
+    plan.count = options.count.value_or(settings->GetNumSnaps());
+    plan.interval =
+        std::chrono::seconds(options.intervalSeconds.value_or(settings->GetSnapsInterval()));
+    plan.delayFirst = options.delayFirst.value_or(settings->GetIsFirstSnapImmediate());
+    plan.keepNewest = options.keepNewest;
+    const std::string prefix = options.prefix.value_or(settings->GetSnapsPrefix());
+    const std::string folder = options.vboxPath.value_or(settings->GetVboxPath());
+    const std::int32_t timeout = options.timeoutSeconds.value_or(settings->GetSnapsTimeout());
+    if (!HasVBoxManage(folder))
+        return BadUsage;
+
+    VBoxManageOperations operations(folder, options.vmName, prefix, timeout);
+    SignalCancellation cancellation;
+    const std::unique_ptr<SeriesObserver> progress =
+        MakeProgress(stdout, IsTerminal(stdout), options.vmName, prefix);
+    const SeriesOutcome outcome = RunSeries(plan, operations, *progress, cancellation);
+
+    switch (outcome.end) {
+    case SeriesEnd::Completed:
+        return AllTaken;
+    case SeriesEnd::Cancelled:
+        return cancellation.ExitCode() != 0 ? cancellation.ExitCode() : Interrupted;
+    case SeriesEnd::Failed:
+        ReportError(outcome.failure->errorId, outcome.failure->text);
+        return OperationFailed;
+    case SeriesEnd::WouldPassDepthLimit:
+        Complain(DepthLimitText(outcome.startDepth, plan));
+        return WouldPassDepthLimit;
+    }
+    return OperationFailed;
+}
+
+int RunListVms(const ListVmsOptions& options) {
+    std::string folder;
+    if (options.vboxPath) {
+        folder = *options.vboxPath;
+    } else {
+        const std::unique_ptr<AppConfig::AppConfig> settings = ReadSettings();
+        if (!settings)
+            return BadUsage;
+        folder = settings->GetVboxPath();
+    }
+    if (!HasVBoxManage(folder))
+        return BadUsage;
+    try {
+        // On a thread of its own, as the window's worker runs it: its failure is one text.
+        for (const std::string& name :
+             std::async(std::launch::async, [&folder] { return ListMachines(folder); }).get())
+            std::printf("%s\n", name.c_str());
+        return AllTaken;
+    } catch (const OperationFailure& failure) {
+        ReportError(failure.errorId, failure.text);
+        return OperationFailed;
+    }
+}
+
+} // namespace Tarnwick::Cli

@@ -1,0 +1,157 @@
+#include "cli/Progress.h"
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+namespace Tarnwick::Cli {
+namespace {
+
+std::string SnapshotName(const std::string& prefix, int number) {
+    return prefix + std::to_string(number);
+}
+
+// The live line: rewritten in place, cleared to the end each time.
+class TerminalProgress : public SeriesObserver {
+public:
+    TerminalProgress(std::FILE* output, std::string snapshotPrefix)
+        : out(output), prefix(std::move(snapshotPrefix)) {}
+
+    void Started(const SeriesPlan& plan, int) override { total = plan.count; }
+    void CountingDown(int takenSoFar, int, std::chrono::seconds remaining) override {
+        Show(Counts(takenSoFar) + ", next snapshot in " + DurationText(remaining));
+    }
+    void Taking(int number, int) override {
+        activity = "taking " + SnapshotName(prefix, number);
+        Show(Counts(number - 1) + ", " + activity + " " + NextSpinner());
+    }
+    void StillWorking() override {
+        if (!activity.empty())
+            Show(Counts(taken) + ", " + activity + " " + NextSpinner());
+    }
+    void Taken(int number, int, const std::string&) override {
+        taken = number;
+        activity.clear();
+        Show(Counts(taken));
+    }
+    void Deleting(int number, const std::string&) override {
+        activity = "removing " + SnapshotName(prefix, number);
+        Show(Counts(taken) + ", " + activity + " " + NextSpinner());
+    }
+    void Deleted(int) override {
+        activity.clear();
+        Show(Counts(taken));
+    }
+    void Finished(const SeriesPlan& plan, const SeriesOutcome& outcome) override {
+        if (shown)
+            std::fputs("\r\x1b[2K", out);
+        if (outcome.end != SeriesEnd::WouldPassDepthLimit)
+            std::fprintf(out, "%s\n", SummaryText(plan, outcome).c_str());
+        std::fflush(out);
+    }
+
+private:
+    std::string Counts(int takenNow) const {
+        return std::to_string(takenNow) + "/" + std::to_string(total) + " taken";
+    }
+    char NextSpinner() {
+        static constexpr std::array<char, 4> frames{'|', '/', '-', '\\'};
+        return frames[spinner++ % frames.size()];
+    }
+    void Show(const std::string& line) {
+        std::fprintf(out, "\r\x1b[2K%s", line.c_str());
+        std::fflush(out);
+        shown = true;
+    }
+
+    std::FILE* out;
+    std::string prefix;
+    std::string activity;
+    int total = 0;
+    int taken = 0;
+    std::size_t spinner = 0;
+    bool shown = false;
+};
+
+// One line per event; the countdown and the spinner stay silent.
+class JournalProgress : public SeriesObserver {
+public:
+    JournalProgress(std::FILE* output, std::string machine, std::string snapshotPrefix)
+        : out(output), vmName(std::move(machine)), prefix(std::move(snapshotPrefix)) {}
+
+    void Started(const SeriesPlan& plan, int startDepth) override {
+        std::string line = "series of " + std::to_string(plan.count) + " snapshots of \"" + vmName +
+                           "\" every " + std::to_string(plan.interval.count()) + " s";
+        if (plan.keepNewest)
+            line += ", keeping the newest " + std::to_string(*plan.keepNewest);
+        Line(line + " (the machine holds " + std::to_string(startDepth) + " nested snapshots)");
+    }
+    void CountingDown(int, int, std::chrono::seconds) override {}
+    void Taking(int number, int total) override {
+        Line("taking " + SnapshotName(prefix, number) + " (" + std::to_string(number) + "/" +
+             std::to_string(total) + ")");
+    }
+    void StillWorking() override {}
+    void Taken(int number, int, const std::string& uuid) override {
+        Line("took " + SnapshotName(prefix, number) + " {" + uuid + "}");
+    }
+    void Deleting(int number, const std::string& uuid) override {
+        Line("removing " + SnapshotName(prefix, number) + " {" + uuid + "}");
+    }
+    void Deleted(int number) override { Line("removed " + SnapshotName(prefix, number)); }
+    void Finished(const SeriesPlan& plan, const SeriesOutcome& outcome) override {
+        if (outcome.end != SeriesEnd::WouldPassDepthLimit)
+            Line(SummaryText(plan, outcome));
+    }
+
+private:
+    void Line(const std::string& text) {
+        std::fprintf(out, "%s %s\n", IsoTime(std::time(nullptr)).c_str(), text.c_str());
+        std::fflush(out);
+    }
+
+    std::FILE* out;
+    std::string vmName;
+    std::string prefix;
+};
+
+} // namespace
+
+std::unique_ptr<SeriesObserver> MakeProgress(std::FILE* out, bool isTerminal,
+                                             const std::string& vmName, const std::string& prefix) {
+    if (isTerminal)
+        return std::make_unique<TerminalProgress>(out, prefix);
+    return std::make_unique<JournalProgress>(out, vmName, prefix);
+}
+
+std::string DurationText(std::chrono::seconds duration) {
+    const long long total = duration.count() < 0 ? 0 : duration.count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total % 3600 / 60,
+                  total % 60);
+    return text;
+}
+
+std::string SummaryText(const SeriesPlan& plan, const SeriesOutcome& outcome) {
+    const std::string tail = " snapshots were taken at intervals of " +
+                             std::to_string(plan.interval.count()) + " seconds.";
+    if (outcome.end == SeriesEnd::Completed)
+        return std::to_string(plan.count) + tail;
+    return std::to_string(outcome.taken) + " out of " + std::to_string(plan.count) + tail;
+}
+
+std::string IsoTime(std::time_t when) {
+    // Only the main thread formats times.
+    std::tm local{};
+    if (const std::tm* converted = std::localtime(&when))
+        local = *converted;
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    // strftime gives "+0100"; ISO 8601's extended form writes "+01:00".
+    std::string iso = text;
+    if (iso.size() >= 5)
+        iso.insert(iso.size() - 2, ":");
+    return iso;
+}
+
+} // namespace Tarnwick::Cli

@@ -1,0 +1,111 @@
+#include "cli/Series.h"
+
+#include "vm/SnapshotDepthLimit.h"
+
+#include <deque>
+#include <future>
+#include <utility>
+
+namespace Tarnwick::Cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Runs one VBoxManage command on a thread of its own while the observer is kept alive, so a
+// terminal can show that work goes on. OperationFailure travels back unchanged.
+template <class Operation> auto RunWhileWorking(Operation operation, SeriesObserver& observer) {
+    auto running = std::async(std::launch::async, std::move(operation));
+    while (running.wait_for(100ms) != std::future_status::ready)
+        observer.StillWorking();
+    return running.get();
+}
+
+// Waits for the next snapshot's deadline, telling the observer the seconds left; true when a
+// cancellation came first.
+bool CountDown(Clock::time_point deadline, int taken, int total, SeriesObserver& observer,
+               Cancellation& cancellation) {
+    while (true) {
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            return cancellation.Requested();
+        // Whole seconds left, rounded up: "00:00:01" until the very end.
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(left);
+        observer.CountingDown(taken, total, seconds);
+        const auto nextTick = deadline - (seconds - 1s);
+        if (cancellation.WaitUntil(std::min(nextTick, deadline)))
+            return true;
+    }
+}
+
+} // namespace
+
+SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
+                        SeriesObserver& observer, Cancellation& cancellation) {
+    SeriesOutcome outcome;
+    try {
+        outcome.startDepth =
+            RunWhileWorking([&operations] { return operations.CurrentDepth(); }, observer);
+    } catch (const OperationFailure& failure) {
+        outcome.end = SeriesEnd::Failed;
+        outcome.failure = failure;
+        observer.Finished(plan, outcome);
+        return outcome;
+    }
+    if (Vm::SeriesWouldPassDepthLimit(outcome.startDepth, plan.count, plan.keepNewest)) {
+        outcome.end = SeriesEnd::WouldPassDepthLimit;
+        observer.Finished(plan, outcome);
+        return outcome;
+    }
+    observer.Started(plan, outcome.startDepth);
+
+    std::deque<std::pair<int, std::string>> kept; // the series' snapshots still on the machine
+    Clock::time_point deadline = Clock::now() + (plan.delayFirst ? plan.interval : 0s);
+    while (outcome.taken < plan.count) {
+        if (CountDown(deadline, outcome.taken, plan.count, observer, cancellation)) {
+            outcome.end = SeriesEnd::Cancelled;
+            break;
+        }
+        const int number = outcome.taken + 1;
+        observer.Taking(number, plan.count);
+        try {
+            const std::string uuid = RunWhileWorking(
+                [&operations, number] { return operations.Take(number); }, observer);
+            ++outcome.taken;
+            deadline = Clock::now() + plan.interval;
+            observer.Taken(number, plan.count, uuid);
+            kept.emplace_back(number, uuid);
+            if (cancellation.Requested()) {
+                outcome.end = SeriesEnd::Cancelled;
+                break;
+            }
+            while (plan.keepNewest && static_cast<int>(kept.size()) > *plan.keepNewest) {
+                const auto [oldNumber, oldUuid] = kept.front();
+                observer.Deleting(oldNumber, oldUuid);
+                RunWhileWorking([&operations, uuid = oldUuid] { operations.Delete(uuid); },
+                                observer);
+                kept.pop_front();
+                observer.Deleted(oldNumber);
+            }
+        } catch (const OperationFailure& failure) {
+            outcome.end = SeriesEnd::Failed;
+            outcome.failure = failure;
+            break;
+        }
+    }
+    observer.Finished(plan, outcome);
+    return outcome;
+}
+
+std::string DepthLimitText(int startDepth, const SeriesPlan& plan) {
+    return "the machine holds " + std::to_string(startDepth) +
+           " nested snapshots and VirtualBox allows " +
+           std::to_string(Vm::SnapshotsLeftBeforeDepthLimit(startDepth)) + " more (" +
+           std::to_string(Vm::MaxSnapshotDepth) + " in all), so a series of " +
+           std::to_string(plan.count) +
+           " cannot finish. Keep only the newest snapshots of the series (--keep K, or \"Keep "
+           "only the newest\" in Tarnwick's settings) or delete older snapshots to run a longer "
+           "series.";
+}
+
+} // namespace Tarnwick::Cli

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Tarnwick::Cli {
+
+// A failed VirtualBox operation: the error ID and text it is reported under.
+struct OperationFailure {
+    std::int32_t errorId;
+    std::string text;
+};
+
+// What a series does to the machine. Each call runs one VBoxManage command to its end and throws
+// OperationFailure when it fails; calls may come from any one thread at a time.
+class SnapshotOperations {
+public:
+    virtual ~SnapshotOperations() = default;
+    // The nesting depth of the machine's current snapshot; 0 when it has none.
+    virtual int CurrentDepth() = 0;
+    // Takes the series' snapshot `number`; returns its UUID.
+    virtual std::string Take(int number) = 0;
+    // Deletes the snapshot with this UUID.
+    virtual void Delete(const std::string& uuid) = 0;
+};
+
+} // namespace Tarnwick::Cli

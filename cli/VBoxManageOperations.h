@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cli/SnapshotOperations.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Cli {
+
+// The series' operations as VBoxManage commands on one machine, each run to its end with the
+// runner and judged as the window judges them.
+class VBoxManageOperations : public SnapshotOperations {
+public:
+    VBoxManageOperations(std::string vboxFolder, std::string vmName, std::string prefix,
+                         std::int32_t timeoutSeconds);
+
+    int CurrentDepth() override;
+    std::string Take(int number) override;
+    void Delete(const std::string& uuid) override;
+
+private:
+    std::string vboxFolder;
+    std::string vmName;
+    std::string prefix;
+    std::int32_t timeoutSeconds;
+};
+
+// The machines `list vms` names, in order. Throws OperationFailure.
+std::vector<std::string> ListMachines(const std::string& vboxFolder);
+
+} // namespace Tarnwick::Cli

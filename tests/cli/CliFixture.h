@@ -1,0 +1,55 @@
+#pragma once
+
+// The real tarnwick-cli run as a child process against the VBoxManage stand-in, with the test's
+// own data folder (Error.log, settings) and no display.
+
+#include "common/ErrorLog.h"
+#include "common/Standin.h"
+#include "common/StandinProcess.h"
+#include "common/TempFolder.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Testing {
+
+inline const std::string CliPath = TARNWICK_CLI;
+inline const std::string Machine = "Build Box";
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Whatever display the test run has, the command line needs none.
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        RemoveErrorLog();
+        standin.CreateVm(Machine);
+    }
+
+    // Runs tarnwick-cli to its end.
+    ProcessResult Cli(const std::vector<std::string>& args) const {
+        return StandinProcess::Run(CliPath, args, false);
+    }
+    // `take` of the test machine in the stand-in's folder, with more options.
+    std::vector<std::string> Take(std::vector<std::string> options) const {
+        std::vector<std::string> args{"take", "--vm", Machine, "--vbox-path", vbox.Path()};
+        args.insert(args.end(), options.begin(), options.end());
+        return args;
+    }
+    // The takes the stand-in ran, in order.
+    std::vector<Standin::Invocation> Takes() const {
+        std::vector<Standin::Invocation> takes;
+        for (const Standin::Invocation& invocation : standin.Log())
+            if (invocation.argv.size() > 2 && invocation.argv[0] == "snapshot" &&
+                invocation.argv[2] == "take")
+                takes.push_back(invocation);
+        return takes;
+    }
+
+    TempFolder vbox;
+    Standin standin{vbox.Path()};
+};
+
+} // namespace Tarnwick::Testing

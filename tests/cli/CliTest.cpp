@@ -1,0 +1,231 @@
+// tarnwick-cli as cron, systemd or a user in an ssh session runs it.
+
+#include "CliFixture.h"
+#include "config/AppConfig.h"
+#include "config/SettingKeys.h"
+#include "config/SettingsWriter.h"
+#include "support/AppDataPath.h"
+
+#include <chrono>
+
+namespace Tarnwick::Testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(CliTest, ASeriesTakesEachSnapshotInOrderAnIntervalAfterTheLastEnded) {
+    const ProcessResult run =
+        Cli(Take({"--count", "3", "--interval", "1", "--prefix", "nightly-"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("3 snapshots were taken at intervals of 1 seconds."), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+
+    const auto snapshots = standin.Snapshots(Machine);
+    ASSERT_EQ(snapshots.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(snapshots[static_cast<std::size_t>(i)].name, "nightly-" + std::to_string(i + 1));
+    const auto takes = Takes();
+    ASSERT_EQ(takes.size(), 3u);
+    for (std::size_t i = 1; i < takes.size(); ++i) {
+        ASSERT_TRUE(takes[i - 1].endMs);
+        // The interval runs from the end of one take to the start of the next.
+        const long long gap = takes[i].startMs - *takes[i - 1].endMs;
+        EXPECT_GE(gap, 950) << "take " << i + 1;
+        EXPECT_LT(gap, 2500) << "take " << i + 1;
+    }
+    EXPECT_TRUE(LoggedErrors().empty());
+}
+
+TEST_F(CliTest, OutsideATerminalEveryEventIsOneLineWithItsTime) {
+    const ProcessResult run = Cli(Take({"--count", "1", "--prefix", "p"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::size_t lines = 0;
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+         start = end + 1, ++lines) {
+        const std::string line = run.out.substr(start, end - start);
+        // 2026-12-16T18:05:01+01:00 ...
+        ASSERT_GE(line.size(), 26u) << line;
+        EXPECT_EQ(line[4], '-');
+        EXPECT_EQ(line[10], 'T');
+        EXPECT_TRUE(line[19] == '+' || line[19] == '-') << line;
+        EXPECT_EQ(line[22], ':');
+        EXPECT_EQ(line[25], ' ');
+        EXPECT_EQ(line.find('\r'), std::string::npos) << "no live-line control characters";
+    }
+    EXPECT_EQ(lines, 4u) << run.out; // started, taking, took, summary
+}
+
+TEST_F(CliTest, DelayFirstMakesTheFirstTakeWaitOneInterval) {
+    const auto before = std::chrono::system_clock::now();
+    const ProcessResult run = Cli(Take({"--count", "1", "--interval", "2", "--delay-first"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto takes = Takes();
+    ASSERT_EQ(takes.size(), 1u);
+    const long long startedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(before.time_since_epoch()).count();
+    EXPECT_GE(takes[0].startMs - startedMs, 1900);
+}
+
+TEST_F(CliTest, AFailedTakeEndsTheSeriesWithExitCode1ItsReasonAndALogEntry) {
+    standin.Set("take.exit_code", "1");
+    const ProcessResult run = Cli(Take({"--count", "3", "--interval", "1"}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("error 56: Child process did not exit correctly while taking a "
+                           "snapshot.\n\nExit code : 1\nVBoxManage output :\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("0 out of 3 snapshots were taken at intervals of 1 seconds."),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(Takes().size(), 1u) << "no retry, no further take";
+    const auto logged = LoggedErrors();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].id, 56);
+    EXPECT_EQ(
+        logged[0].message.rfind("Child process did not exit correctly while taking a snapshot.", 0),
+        0u);
+}
+
+TEST_F(CliTest, BadOptionsAreRefusedWithExitCode2AndAMessageNamingThem) {
+    const struct {
+        std::vector<std::string> args;
+        const char* named;
+    } cases[] = {
+        {Take({"--count", "0"}), "--count"},
+        {Take({"--count", "501"}), "--count"},
+        {Take({"--count", "three"}), "--count"},
+        {Take({"--interval", "0"}), "--interval"},
+        {Take({"--interval", "36001"}), "--interval"},
+        {Take({"--timeout", "9"}), "--timeout"},
+        {Take({"--timeout", "601"}), "--timeout"},
+        {Take({"--keep", "0"}), "--keep"},
+        {Take({"--keep", "251"}), "--keep"},
+        {Take({"--keep", "2", "--keep-all"}), "--keep"},
+        {Take({"--no-such-option"}), "--no-such-option"},
+        {{"take", "--count", "2"}, "--vm"},
+        {{}, "subcommand"},
+        {{"snapshot"}, "subcommand"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = Cli(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.named;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(Takes().empty());
+}
+
+TEST_F(CliTest, AFolderWithoutVBoxManageIsAUsageError) {
+    TempFolder empty;
+    const ProcessResult run =
+        Cli({"take", "--vm", Machine, "--vbox-path", empty.Path(), "--count", "1"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(empty.Path()), std::string::npos) << run.err;
+}
+
+TEST_F(CliTest, ASeriesThatWouldPassTheDepthLimitDoesNotStart) {
+    standin.Fill(Machine, 248, "old");
+    const ProcessResult run = Cli(Take({"--count", "5", "--interval", "1"}));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("the machine holds 248 nested snapshots and VirtualBox allows 2 more"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("--keep"), std::string::npos) << run.err;
+    EXPECT_TRUE(Takes().empty());
+
+    // Keeping only the newest one holds the chain at 248 + 2.
+    const ProcessResult kept = Cli(Take({"--count", "3", "--interval", "1", "--keep", "1"}));
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(standin.Snapshots(Machine).size(), 249u);
+}
+
+TEST_F(CliTest, KeepNewestDeletesOnlyTheSeriesOwnOlderSnapshots) {
+    standin.Fill(Machine, 2, "before");
+    const ProcessResult run =
+        Cli(Take({"--count", "4", "--interval", "1", "--keep", "2", "--prefix", "s"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& snapshot : standin.Snapshots(Machine))
+        names.push_back(snapshot.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"before1", "before2", "s3", "s4"}));
+}
+
+TEST_F(CliTest, ListVmsPrintsEveryNameAsItIs) {
+    standin.CreateVm("Name \"quoted\"");
+    standin.CreateVm("two  spaces ");
+    const ProcessResult run = Cli({"list-vms", "--vbox-path", vbox.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Machine + "\nName \"quoted\"\ntwo  spaces \n");
+}
+
+TEST_F(CliTest, ValuesLeftOutComeFromTheSettingsFileWhichStaysUntouched) {
+    // Settings as the window saves them.
+    AppConfig::AppConfig saved;
+    saved.SetAppVersion();
+    saved.SetConfigVersion();
+    saved.SetNumSnaps(2);
+    saved.SetSnapsInterval(1);
+    saved.SetSnapsTimeout(30);
+    saved.SetVboxPath(vbox.Path());
+    saved.SetSnapsPrefix("saved-");
+    ASSERT_TRUE(AppConfig::WriteNewAppConfig(&saved));
+    PathString settingsPath;
+    ASSERT_TRUE(GetAppDataPath(settingsPath, false, false));
+    settingsPath += AppConfig::ConfigFileName;
+    const std::string before = ReadFileBytes(settingsPath);
+
+    const ProcessResult run = Cli({"take", "--vm", Machine});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& snapshot : standin.Snapshots(Machine))
+        names.push_back(snapshot.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"saved-1", "saved-2"}));
+    EXPECT_EQ(ReadFileBytes(settingsPath), before);
+}
+
+TEST_F(CliTest, KeepOnlyTheNewestFromTheSettingsAppliesUnlessTheCommandLineSaysOtherwise) {
+    AppConfig::AppConfig saved;
+    saved.SetAppVersion();
+    saved.SetConfigVersion();
+    saved.SetIsKeepNewest(true);
+    saved.SetKeepNewest(2);
+    ASSERT_TRUE(AppConfig::WriteNewAppConfig(&saved));
+    const auto seriesNames = [this] {
+        std::vector<std::string> names;
+        for (const auto& snapshot : standin.Snapshots(Machine))
+            names.push_back(snapshot.name);
+        return names;
+    };
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> left;
+    } cases[] = {
+        {{"--prefix", "saved"}, {"saved3", "saved4"}},
+        {{"--prefix", "one", "--keep", "1"}, {"saved3", "saved4", "one4"}},
+        {{"--prefix", "all", "--keep-all"},
+         {"saved3", "saved4", "one4", "all1", "all2", "all3", "all4"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> options{"--count", "4", "--interval", "1"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const ProcessResult run = Cli(Take(options));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(seriesNames(), c.left) << c.options[1];
+    }
+}
+
+TEST_F(CliTest, ASettingsFileThatCannotBeReadIsAUsageErrorAndLogged) {
+    PathString settingsPath;
+    ASSERT_TRUE(GetAppDataPath(settingsPath, true, false));
+    WriteFileBytes(settingsPath + AppConfig::ConfigFileName, "<tarnwick><settings/></tarnwick>");
+    const ProcessResult run = Cli(Take({"--count", "1"}));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("settings file cannot be read"), std::string::npos) << run.err;
+    const auto logged = LoggedErrors();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back().id, 25);
+    EXPECT_TRUE(Takes().empty());
+}
+
+} // namespace
+} // namespace Tarnwick::Testing
