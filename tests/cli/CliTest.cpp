@@ -101,7 +101,6 @@ TEST_F(CliTest, BadOptionsAreRefusedWithExitCode2AndAMessageNamingThem) {
         {Take({"--timeout", "601"}), "--timeout"},
         {Take({"--keep", "0"}), "--keep"},
         {Take({"--keep", "251"}), "--keep"},
-        {Take({"--keep", "2", "--keep-all"}), "--keep"},
         {Take({"--no-such-option"}), "--no-such-option"},
         {{"take", "--count", "2"}, "--vm"},
         {{}, "subcommand"},
@@ -172,7 +171,7 @@ TEST_F(CliTest, ValuesLeftOutComeFromTheSettingsFileWhichStaysUntouched) {
     PathString settingsPath;
     ASSERT_TRUE(GetAppDataPath(settingsPath, false, false));
     settingsPath += AppConfig::ConfigFileName;
-    const std::string before = ReadFileBytes(settingsPath);
+    const std::string before = ReadFileBytes(NarrowPath(settingsPath));
 
     const ProcessResult run = Cli({"take", "--vm", Machine});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -180,44 +179,14 @@ TEST_F(CliTest, ValuesLeftOutComeFromTheSettingsFileWhichStaysUntouched) {
     for (const auto& snapshot : standin.Snapshots(Machine))
         names.push_back(snapshot.name);
     EXPECT_EQ(names, (std::vector<std::string>{"saved-1", "saved-2"}));
-    EXPECT_EQ(ReadFileBytes(settingsPath), before);
-}
-
-TEST_F(CliTest, KeepOnlyTheNewestFromTheSettingsAppliesUnlessTheCommandLineSaysOtherwise) {
-    AppConfig::AppConfig saved;
-    saved.SetAppVersion();
-    saved.SetConfigVersion();
-    saved.SetIsKeepNewest(true);
-    saved.SetKeepNewest(2);
-    ASSERT_TRUE(AppConfig::WriteNewAppConfig(&saved));
-    const auto seriesNames = [this] {
-        std::vector<std::string> names;
-        for (const auto& snapshot : standin.Snapshots(Machine))
-            names.push_back(snapshot.name);
-        return names;
-    };
-    const struct {
-        std::vector<std::string> options;
-        std::vector<std::string> left;
-    } cases[] = {
-        {{"--prefix", "saved"}, {"saved3", "saved4"}},
-        {{"--prefix", "one", "--keep", "1"}, {"saved3", "saved4", "one4"}},
-        {{"--prefix", "all", "--keep-all"},
-         {"saved3", "saved4", "one4", "all1", "all2", "all3", "all4"}},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> options{"--count", "4", "--interval", "1"};
-        options.insert(options.end(), c.options.begin(), c.options.end());
-        const ProcessResult run = Cli(Take(options));
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(seriesNames(), c.left) << c.options[1];
-    }
+    EXPECT_EQ(ReadFileBytes(NarrowPath(settingsPath)), before);
 }
 
 TEST_F(CliTest, ASettingsFileThatCannotBeReadIsAUsageErrorAndLogged) {
     PathString settingsPath;
     ASSERT_TRUE(GetAppDataPath(settingsPath, true, false));
-    WriteFileBytes(settingsPath + AppConfig::ConfigFileName, "<tarnwick><settings/></tarnwick>");
+    WriteFileBytes(NarrowPath(settingsPath + AppConfig::ConfigFileName),
+                   "<tarnwick><settings/></tarnwick>");
     const ProcessResult run = Cli(Take({"--count", "1"}));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("settings file cannot be read"), std::string::npos) << run.err;

@@ -1,0 +1,50 @@
+#include "CliPlatform.h"
+#include "common/ErrorLog.h"
+#include "common/TestPlatform.h"
+#include "config/SettingKeys.h"
+#include "support/AppDataPath.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace Tarnwick::Testing {
+namespace {
+
+// Wine's own export; Windows' ntdll has none.
+bool UnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+} // namespace
+
+std::string ShareTheProgramsDataFolder() {
+    if (!UnderWine())
+        return "tarnwick-cli.exe keeps its files in the user's own LocalAppData, which these tests "
+               "would change; they run under Wine, in a prefix of the build's own";
+    SetAppDataBaseOverride(std::nullopt);
+    PathString settings;
+    if (GetAppDataPath(settings, true, false)) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(settings + AppConfig::ConfigFileName),
+                                ignored);
+    }
+    RemoveErrorLog();
+    return {};
+}
+
+std::string FromTextMode(const std::string& written) {
+    std::string text;
+    text.reserve(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\r' && i + 1 < written.size() && written[i + 1] == '\n')
+            continue;
+        if (written[i] == '\n' && (i == 0 || written[i - 1] != '\r'))
+            ADD_FAILURE() << "a line ends without CR LF at byte " << i << ": " << written;
+        text.push_back(written[i]);
+    }
+    return text;
+}
+
+} // namespace Tarnwick::Testing
