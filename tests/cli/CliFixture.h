@@ -31,6 +31,7 @@ protected:
         RemoveErrorLog();
         standin.CreateVm(Machine);
     }
+    void TearDown() override { LeaveTheProgramsDataFolder(); }
 
     // Runs tarnwick-cli to its end; its output as text.
     ProcessResult Cli(const std::vector<std::string>& args) const {

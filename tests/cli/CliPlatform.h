@@ -13,6 +13,12 @@ namespace Tarnwick::Testing {
 // LocalAppData; the tests take that folder too and run one at a time. Returns why the tests must
 // be skipped (a profile that is not a throwaway one), or nothing.
 std::string ShareTheProgramsDataFolder();
+// After a test: on Windows, leaves the profile's folder without the test's Error.log and
+// settings file, as a damaged one would stop the next run of the program.
+void LeaveTheProgramsDataFolder();
+
+// Whether the tests run under Wine (false on POSIX).
+bool UnderWine();
 
 // tarnwick-cli's standard output or error as text: on Windows, written in text mode, every line
 // ends with CR LF, read here as "\n" (a bare LF fails the test); a CR elsewhere stays.

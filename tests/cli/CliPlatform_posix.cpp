@@ -8,6 +8,13 @@ std::string ShareTheProgramsDataFolder() {
     return {};
 }
 
+bool UnderWine() {
+    return false;
+}
+
+// The test's own folder goes away with the test program.
+void LeaveTheProgramsDataFolder() {}
+
 std::string FromTextMode(const std::string& written) {
     return written;
 }

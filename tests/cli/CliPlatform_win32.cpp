@@ -9,7 +9,6 @@
 #include <windows.h>
 
 namespace Tarnwick::Testing {
-namespace {
 
 // Wine's own export; Windows' ntdll has none.
 bool UnderWine() {
@@ -17,21 +16,25 @@ bool UnderWine() {
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-} // namespace
-
 std::string ShareTheProgramsDataFolder() {
     if (!UnderWine())
         return "tarnwick-cli.exe keeps its files in the user's own LocalAppData, which these tests "
                "would change; they run under Wine, in a prefix of the build's own";
     SetAppDataBaseOverride(std::nullopt);
-    PathString settings;
-    if (GetAppDataPath(settings, true, false)) {
+    LeaveTheProgramsDataFolder();
+    return {};
+}
+
+void LeaveTheProgramsDataFolder() {
+    // Also called after a skipped test: a real profile's files stay untouched.
+    if (!UnderWine())
+        return;
+    PathString folder;
+    if (GetAppDataPath(folder, true, true)) {
         std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(settings + AppConfig::ConfigFileName),
-                                ignored);
+        std::filesystem::remove(std::filesystem::path(folder + AppConfig::ConfigFileName), ignored);
     }
     RemoveErrorLog();
-    return {};
 }
 
 std::string FromTextMode(const std::string& written) {

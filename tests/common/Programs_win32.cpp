@@ -36,7 +36,7 @@ std::wstring CommandLineFor(const std::vector<std::string>& argv) {
 }
 
 StartedProcess StartProcess(const std::vector<std::string>& argv, HANDLE input, HANDLE output,
-                            HANDLE error) {
+                            HANDLE error, bool onOurConsole) {
     std::wstring line = CommandLineFor(argv);
     std::vector<wchar_t> writable(line.begin(), line.end());
     writable.push_back(L'\0');
@@ -64,10 +64,10 @@ StartedProcess StartProcess(const std::vector<std::string>& argv, HANDLE input, 
     startup.StartupInfo.hStdError = error;
     startup.lpAttributeList = attributes;
     PROCESS_INFORMATION started{};
-    const BOOL created =
-        ::CreateProcessW(NativePath(argv.at(0)).c_str(), writable.data(), nullptr, nullptr,
-                         !inherited.empty(), CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
-                         nullptr, nullptr, &startup.StartupInfo, &started);
+    const BOOL created = ::CreateProcessW(
+        NativePath(argv.at(0)).c_str(), writable.data(), nullptr, nullptr, !inherited.empty(),
+        (onOurConsole ? 0 : CREATE_NO_WINDOW) | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+        &startup.StartupInfo, &started);
     const DWORD failure = ::GetLastError();
     ::DeleteProcThreadAttributeList(attributes);
     if (!created) {

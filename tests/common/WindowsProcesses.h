@@ -20,9 +20,10 @@ struct StartedProcess {
 };
 
 // Starts argv[0] (a path) with the given standard handles (inheritable ones; null gives the
-// program none) and no window. Throws std::runtime_error when it cannot be started.
+// program none) and no window, or on this process's console (`onOurConsole`, where a console
+// control event reaches it). Throws std::runtime_error when it cannot be started.
 StartedProcess StartProcess(const std::vector<std::string>& argv, HANDLE input, HANDLE output,
-                            HANDLE error);
+                            HANDLE error, bool onOurConsole = false);
 
 // A pipe whose read end stays with this process and whose write end a child may inherit.
 struct InheritablePipe {
