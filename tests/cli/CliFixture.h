@@ -3,10 +3,12 @@
 // The real tarnwick-cli run as a child process against the VBoxManage stand-in, with the test's
 // own data folder (Error.log, settings) and no display.
 
+#include "CliPlatform.h"
 #include "common/ErrorLog.h"
 #include "common/Standin.h"
 #include "common/StandinProcess.h"
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -22,15 +24,21 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Whatever display the test run has, the command line needs none.
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
+        Platform::SetEnvironment("DISPLAY", nullptr);
+        Platform::SetEnvironment("WAYLAND_DISPLAY", nullptr);
+        if (const std::string reason = ShareTheProgramsDataFolder(); !reason.empty())
+            GTEST_SKIP() << reason;
         RemoveErrorLog();
         standin.CreateVm(Machine);
     }
+    void TearDown() override { LeaveTheProgramsDataFolder(); }
 
-    // Runs tarnwick-cli to its end.
+    // Runs tarnwick-cli to its end; its output as text.
     ProcessResult Cli(const std::vector<std::string>& args) const {
-        return StandinProcess::Run(CliPath, args, false);
+        ProcessResult result = StandinProcess::Run(CliPath, args, false);
+        result.out = FromTextMode(result.out);
+        result.err = FromTextMode(result.err);
+        return result;
     }
     // `take` of the test machine in the stand-in's folder, with more options.
     std::vector<std::string> Take(std::vector<std::string> options) const {

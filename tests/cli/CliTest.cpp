@@ -172,7 +172,7 @@ TEST_F(CliTest, ValuesLeftOutComeFromTheSettingsFileWhichStaysUntouched) {
     PathString settingsPath;
     ASSERT_TRUE(GetAppDataPath(settingsPath, false, false));
     settingsPath += AppConfig::ConfigFileName;
-    const std::string before = ReadFileBytes(settingsPath);
+    const std::string before = ReadFileBytes(NarrowPath(settingsPath));
 
     const ProcessResult run = Cli({"take", "--vm", Machine});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -180,7 +180,7 @@ TEST_F(CliTest, ValuesLeftOutComeFromTheSettingsFileWhichStaysUntouched) {
     for (const auto& snapshot : standin.Snapshots(Machine))
         names.push_back(snapshot.name);
     EXPECT_EQ(names, (std::vector<std::string>{"saved-1", "saved-2"}));
-    EXPECT_EQ(ReadFileBytes(settingsPath), before);
+    EXPECT_EQ(ReadFileBytes(NarrowPath(settingsPath)), before);
 }
 
 TEST_F(CliTest, KeepOnlyTheNewestFromTheSettingsAppliesUnlessTheCommandLineSaysOtherwise) {
@@ -217,7 +217,8 @@ TEST_F(CliTest, KeepOnlyTheNewestFromTheSettingsAppliesUnlessTheCommandLineSaysO
 TEST_F(CliTest, ASettingsFileThatCannotBeReadIsAUsageErrorAndLogged) {
     PathString settingsPath;
     ASSERT_TRUE(GetAppDataPath(settingsPath, true, false));
-    WriteFileBytes(settingsPath + AppConfig::ConfigFileName, "<tarnwick><settings/></tarnwick>");
+    WriteFileBytes(NarrowPath(settingsPath + AppConfig::ConfigFileName),
+                   "<tarnwick><settings/></tarnwick>");
     const ProcessResult run = Cli(Take({"--count", "1"}));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("settings file cannot be read"), std::string::npos) << run.err;

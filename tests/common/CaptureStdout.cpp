@@ -3,7 +3,6 @@
 #include "common/TempFolder.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -14,10 +13,13 @@ namespace Tarnwick::Testing {
 
 CaptureStdout::CaptureStdout() {
     std::fflush(stdout);
-    path = (std::filesystem::temp_directory_path() / "tarnwick-stdout-XXXXXX").string();
-    const int fd = ::mkstemp(path.data());
+    // A folder of its own: the C runtime's mkstemp on Windows makes names other processes pick
+    // too.
+    folder = Platform::CreateUniqueFolder("tarnwick-stdout-");
+    path = (std::filesystem::path(folder) / "stdout").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
-        throw std::runtime_error("mkstemp failed");
+        throw std::runtime_error("cannot create " + path);
     savedFd = ::dup(STDOUT_FILENO);
     ::dup2(fd, STDOUT_FILENO);
     ::close(fd);
@@ -31,7 +33,8 @@ CaptureStdout::~CaptureStdout() {
     ::dup2(savedFd, STDOUT_FILENO);
     std::fwrite(captured.data(), 1, captured.size(), stdout);
     ::close(savedFd);
-    ::unlink(path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 std::string CaptureStdout::Text() {

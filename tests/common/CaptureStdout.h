@@ -18,6 +18,7 @@ public:
 
 private:
     int savedFd = -1;
+    std::string folder;
     std::string path;
 };
 

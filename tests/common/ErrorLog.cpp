@@ -1,6 +1,9 @@
 #include "common/ErrorLog.h"
 
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
+#include "support/AppDataPath.h"
+#include "support/AppPaths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,15 +13,34 @@
 namespace Tarnwick::Testing {
 
 std::string ErrorLogPath() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome == nullptr)
-        throw std::runtime_error("XDG_DATA_HOME is not set");
-    return std::string(dataHome) + "/Brackenholt/Tarnwick/Error.log";
+    // Wherever the test has put the data folder (the folder itself is not created here).
+    PathString folder;
+    if (!GetAppDataPath(folder, false, true))
+        throw std::runtime_error("the test has no data folder");
+    return NarrowPath(folder + ErrorLogFileName);
 }
 
 std::string ReadErrorLog() {
     const std::string path = ErrorLogPath();
     return FileExists(path) ? ReadFileBytes(path) : std::string();
+}
+
+std::string ReadErrorLogText() {
+    const std::string bytes = ReadErrorLog();
+    const std::string lineEnd = TextFileLineEnd;
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (bytes.compare(at, lineEnd.size(), lineEnd) == 0) {
+            text += '\n';
+            at += lineEnd.size();
+        } else if (bytes[at] == '\n' || bytes[at] == '\r') {
+            throw std::runtime_error("Error.log has a line end other than the platform's at byte " +
+                                     std::to_string(at));
+        } else {
+            text += bytes[at++];
+        }
+    }
+    return text;
 }
 
 void RemoveErrorLog() {
@@ -36,7 +58,7 @@ void ExpectReports(const std::vector<LoggedError>& actual,
 }
 
 std::vector<LoggedError> LoggedErrors() {
-    const std::string log = ReadErrorLog();
+    const std::string log = ReadErrorLogText();
     const std::string separator = std::string(161, '-') + "\n";
     const std::string idLabel = "\tError ID :\t\t\t\t\t";
     const std::string infoLabel = "\tAdditional Information :\t";

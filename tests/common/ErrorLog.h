@@ -8,7 +8,10 @@ namespace Tarnwick::Testing {
 
 // Error.log in the test's data folder, as the error reporter writes it.
 std::string ErrorLogPath();
-std::string ReadErrorLog(); // empty when there is no log
+std::string ReadErrorLog(); // the bytes on disk; empty when there is no log
+// The log as text: the platform's line end (CR LF on Windows, where it is written in text mode)
+// read as "\n". Throws when a line ends otherwise (a bare LF on Windows, a CR on POSIX).
+std::string ReadErrorLogText();
 void RemoveErrorLog();
 
 struct LoggedError {

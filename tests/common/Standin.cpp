@@ -2,6 +2,7 @@
 
 #include "common/StandinProcess.h"
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
 
 #include <atomic>
 #include <sstream>
@@ -65,6 +66,14 @@ std::string Describe(const ProcessResult& result) {
 }
 
 } // namespace
+
+std::string Standin::ExecutableName() {
+    return StandinProcess::ExecutableName;
+}
+
+std::string Standin::ExecutablePath() const {
+    return folder + NativeSeparator + StandinProcess::ExecutableName;
+}
 
 Standin::Standin(const std::string& folderPath) : folder(folderPath) {
     StandinProcess::CopyExecutable(TARNWICK_STANDIN_PATH, ExecutablePath());
@@ -167,7 +176,8 @@ void Standin::EndHangingInvocations() const {
 
 BackgroundRun::BackgroundRun(const Standin& standin, const std::vector<std::string>& args) {
     static std::atomic<int> counter = 0;
-    const std::string stem = standin.Folder() + "/background-" + std::to_string(++counter);
+    const std::string stem =
+        standin.Folder() + NativeSeparator + "background-" + std::to_string(++counter);
     outPath = stem + ".out";
     errPath = stem + ".err";
     pid = StandinProcess::Start(standin.ExecutablePath(), args, outPath, errPath);

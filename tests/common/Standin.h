@@ -14,6 +14,10 @@ struct ProcessResult {
     std::string err;
 };
 
+// How a run ended by a kill reads (a kill ends a hanging run): -SIGKILL on POSIX, the code
+// the kill gave TerminateProcess on Windows.
+extern const int KilledExitCode;
+
 // The VBoxManage stand-in (tools/vboxmanage-standin) installed as <folder>/VBoxManage with a
 // fresh state. Every call runs the real program as a child process (argument vector, no shell).
 // Failures of the helper itself (a refused "standin" command, an unreadable log) throw
@@ -26,7 +30,9 @@ public:
     Standin& operator=(const Standin&) = delete;
 
     const std::string& Folder() const { return folder; }
-    std::string ExecutablePath() const { return folder + "/VBoxManage"; }
+    std::string ExecutablePath() const;
+    // VirtualBox's name for the program: "VBoxManage" or "VBoxManage.exe".
+    static std::string ExecutableName();
 
     using Result = ProcessResult;
     // Runs the stand-in and waits for it to end (use BackgroundRun for a run that hangs).

@@ -8,6 +8,9 @@
 // The platform part of the stand-in helper (StandinProcess_<os>.cpp).
 namespace Tarnwick::Testing::StandinProcess {
 
+// The name the stand-in is installed under: VirtualBox's, "VBoxManage" or "VBoxManage.exe".
+extern const char* const ExecutableName;
+
 // Copies an executable file, keeping it executable.
 void CopyExecutable(const std::string& from, const std::string& to);
 

@@ -16,7 +16,13 @@
 
 extern char** environ;
 
+namespace Tarnwick::Testing {
+const int KilledExitCode = -SIGKILL;
+} // namespace Tarnwick::Testing
+
 namespace Tarnwick::Testing::StandinProcess {
+
+const char* const ExecutableName = "VBoxManage";
 
 namespace {
 

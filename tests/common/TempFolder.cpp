@@ -1,5 +1,8 @@
 #include "common/TempFolder.h"
 
+#include "common/TestPlatform.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,12 +12,12 @@
 
 namespace Tarnwick::Testing {
 
-TempFolder::TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path = pattern;
+TempFolder::TempFolder() : path(Platform::CreateUniqueFolder("tarnwick-test-")) {}
+
+std::string TempFolder::operator/(const std::string& name) const {
+    std::string native = name;
+    std::replace(native.begin(), native.end(), '/', NativeSeparator);
+    return path + NativeSeparator + native;
 }
 
 TempFolder::~TempFolder() {
@@ -22,10 +25,14 @@ TempFolder::~TempFolder() {
     // A test may have taken away write permission to check a failure path.
     std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
+    // Or made a file read-only, which Windows will not delete.
     for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
         if (it->is_directory(ignored))
             std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+        else if (it->is_regular_file(ignored))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
                                          std::filesystem::perm_options::add, ignored);
     }
     std::filesystem::remove_all(path, ignored);
@@ -57,17 +64,11 @@ ScopedEnv::ScopedEnv(std::string variable, const char* value) : name(std::move(v
     hadValue = old != nullptr;
     if (hadValue)
         oldValue = old;
-    if (value != nullptr)
-        ::setenv(name.c_str(), value, 1);
-    else
-        ::unsetenv(name.c_str());
+    Platform::SetEnvironment(name, value);
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (hadValue)
-        ::setenv(name.c_str(), oldValue.c_str(), 1);
-    else
-        ::unsetenv(name.c_str());
+    Platform::SetEnvironment(name, hadValue ? oldValue.c_str() : nullptr);
 }
 
 } // namespace Tarnwick::Testing

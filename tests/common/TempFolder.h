@@ -14,7 +14,8 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& Path() const { return path; }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    // A path inside the folder; "/" in `name` becomes the platform's separator.
+    std::string operator/(const std::string& name) const;
 
 private:
     std::string path;
@@ -24,6 +25,16 @@ private:
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+
+// Whether this process may write files whatever their permissions say (root on POSIX).
+bool PermissionsAreBypassed();
+
+namespace Platform {
+// A new folder "<prefix>XXXXXX" under the system's temporary folder, only this user's.
+std::string CreateUniqueFolder(const std::string& prefix);
+// Sets a variable of the process's environment, or removes it for nullptr.
+void SetEnvironment(const std::string& name, const char* value);
+} // namespace Platform
 
 // Sets an environment variable (or unsets it for nullptr) and restores the old value on
 // destruction.

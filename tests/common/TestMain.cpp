@@ -1,3 +1,4 @@
+#include "common/DataFolder.h"
 #include "common/TempFolder.h"
 #include "support/MainThread.h"
 
@@ -8,8 +9,9 @@
 
 namespace {
 
-// Every test program runs with its own HOME and XDG_DATA_HOME, so no test can write into the
-// real home folder, and with the test thread as the UI thread (errors are reported there).
+// Every test program runs with its own HOME and data folder (XDG_DATA_HOME on POSIX), so no
+// test can write into the real home folder, and with the test thread as the UI thread (errors are
+// reported there).
 std::unique_ptr<Tarnwick::Testing::TempFolder> testHome;
 
 // At exit, after what tests left to static destruction (a window manager writes its log into
@@ -22,8 +24,8 @@ class IsolatedHome : public ::testing::Environment {
 public:
     void SetUp() override {
         testHome = std::make_unique<Tarnwick::Testing::TempFolder>();
-        ::setenv("HOME", testHome->Path().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (*testHome / "data").c_str(), 1);
+        Tarnwick::Testing::Platform::SetEnvironment("HOME", testHome->Path().c_str());
+        Tarnwick::Testing::UseDataFolder(*testHome / "data");
         Tarnwick::MainThreadId = std::this_thread::get_id();
     }
 };

@@ -1,18 +1,18 @@
 // A small program the runner's tests start as their child. The first argument names what it
 // does; see Usage().
 
-#include <csignal>
+#include "ChildToolPlatform.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 void WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const long long written = ChildTool::Write(fd, data, size);
         if (written < 0)
             std::exit(90);
         data += written;
@@ -30,15 +30,17 @@ int FromHex(char c) {
 
 int Usage() {
     WriteText(
-        2, "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT [CODE] | exit CODE |"
-           " sleep MS | write-later MS N FILE | args ARG... | signal N | hang | grandchild |"
-           " whereabouts\n");
+        2,
+        "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT [CODE] | exit CODE |"
+        " sleep MS | write-later MS N FILE | args ARG... | signal N | hang | flood | grandchild |"
+        " whereabouts\n");
     return 64;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    ChildTool::UseBinaryOutput();
     if (argc < 2)
         return Usage();
     const std::string mode = argv[1];
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     if (mode == "exit" && argc == 3)
         return std::atoi(argv[2]);
     if (mode == "sleep" && argc == 3) {
-        ::usleep(static_cast<useconds_t>(std::atol(argv[2]) * 1000));
+        ChildTool::SleepMilliseconds(std::atol(argv[2]));
         return 0;
     }
     if (mode == "args") {
@@ -88,40 +90,39 @@ int main(int argc, char** argv) {
     }
     if (mode == "write-later" && argc == 5) {
         // Sleeps, writes N bytes, and only when every write succeeded creates FILE.
-        ::usleep(static_cast<useconds_t>(std::atol(argv[2]) * 1000));
+        ChildTool::SleepMilliseconds(std::atol(argv[2]));
         const std::string bytes(static_cast<std::size_t>(std::atol(argv[3])), 'w');
         WriteText(1, bytes);
         std::FILE* marker = std::fopen(argv[4], "w");
         return marker != nullptr && std::fclose(marker) == 0 ? 0 : 93;
     }
     if (mode == "signal" && argc == 3) {
-        ::raise(std::atoi(argv[2]));
+        ChildTool::RaiseSignal(std::atoi(argv[2]));
         return 91;
     }
     if (mode == "hang") {
         WriteText(1, "hanging\n");
+        ChildTool::WaitForever();
+    }
+    if (mode == "flood") {
+        // Writes without end, as fast as the reader takes it.
+        const std::string block(4096, 'f');
         for (;;)
-            ::pause();
+            WriteText(1, block);
     }
     if (mode == "whereabouts") {
         // Whether it leads a process group of its own, and how many bytes its input held.
-        std::size_t inputBytes = 0;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(0, buffer, sizeof buffer)) > 0;)
-            inputBytes += static_cast<std::size_t>(n);
-        WriteText(1, std::string(::getpgrp() == ::getpid() ? "own group" : "parent's group") +
-                         ", " + std::to_string(inputBytes) + " input bytes\n");
+        const std::size_t inputBytes = ChildTool::CountInputBytes();
+        WriteText(1,
+                  std::string(ChildTool::LeadsOwnProcessGroup() ? "own group" : "parent's group") +
+                      ", " + std::to_string(inputBytes) + " input bytes\n");
         return 0;
     }
     if (mode == "grandchild") {
         // Leaves a process behind that keeps the output pipe open, prints its ID and ends.
-        const pid_t pid = ::fork();
+        const long long pid = ChildTool::StartWaitingGrandchild(argv[0]);
         if (pid < 0)
             return 92;
-        if (pid == 0) {
-            for (;;)
-                ::pause();
-        }
         WriteText(1, std::to_string(pid) + "\n");
         return 0;
     }

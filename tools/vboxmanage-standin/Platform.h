@@ -10,8 +10,10 @@ std::string ExecutableFolder();
 
 long long ProcessId();
 
-// Writes to a closed pipe end the write with an error instead of killing the process.
-void IgnoreBrokenPipes();
+// Sets up standard output and standard error as VBoxManage's behave for a caller: a write to a
+// closed pipe ends with an error instead of ending the process, and bytes go out exactly as
+// written (no line-end translation).
+void PrepareOutputStreams();
 
 // An exclusive advisory lock on a file (created when missing), held while the object lives.
 class FileLock {

@@ -32,7 +32,7 @@ long long ProcessId() {
     return static_cast<long long>(::getpid());
 }
 
-void IgnoreBrokenPipes() {
+void PrepareOutputStreams() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 

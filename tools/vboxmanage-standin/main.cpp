@@ -27,7 +27,7 @@ int Run(const std::vector<std::string>& args, long long startMs) {
 
 int main(int argc, char** argv) {
     const long long startMs = VBoxManageStandin::NowMs();
-    VBoxManageStandin::IgnoreBrokenPipes();
+    VBoxManageStandin::PrepareOutputStreams();
     const std::vector<std::string> args(argv + 1, argv + argc);
     // The stand-in's own failures (unreadable state, no lock) are told apart from VirtualBox's
     // exit codes by their code and their prefix.

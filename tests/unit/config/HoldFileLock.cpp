@@ -1,12 +1,12 @@
 // Stands in for a save under way in another process: creates FOLDER/NAME ("{pid}" in NAME
-// becomes this process's id), takes the exclusive lock a saving writer holds on its temporary
-// file, prints the file's path and a line feed, and waits until it is killed.
+// becomes this process's id) and holds it as a saving writer holds its temporary file (an
+// exclusive lock on POSIX, the file kept open on Windows), prints the file's path and a line
+// feed, and waits until it is killed.
+
+#include "HoldFileLockPlatform.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <sys/file.h>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -15,14 +15,12 @@ int main(int argc, char** argv) {
     }
     std::string name = argv[2];
     if (const std::size_t at = name.find("{pid}"); at != std::string::npos)
-        name.replace(at, 5, std::to_string(::getpid()));
-    const std::string path = std::string(argv[1]) + "/" + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(fd, "partial", 7) != 7)
+        name.replace(at, 5, std::to_string(HoldFileLock::ProcessId()));
+    const std::string path = std::string(argv[1]) + HoldFileLock::Separator + name;
+    if (!HoldFileLock::CreateAndHold(path, "partial"))
         return 1;
     const std::string line = path + "\n";
-    if (::write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    if (!HoldFileLock::WriteToStandardOutput(line))
         return 2;
-    for (;;)
-        ::pause();
+    HoldFileLock::WaitForever();
 }

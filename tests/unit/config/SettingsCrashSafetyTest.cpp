@@ -3,103 +3,37 @@
 #include "SaveLoopRecords.h"
 #include "SettingsFiles.h"
 #include "common/ErrorLog.h"
+#include "common/Programs.h"
 #include "config/SettingsReader.h"
 #include "config/SettingsWriter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <poll.h>
 #include <random>
-#include <spawn.h>
-#include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace Tarnwick;
 using namespace Tarnwick::Testing;
 
 namespace {
 
-class Pipe {
-public:
-    Pipe() {
-        if (::pipe(fds) != 0)
-            throw std::runtime_error("pipe failed");
-    }
-    ~Pipe() {
-        CloseRead();
-        CloseWrite();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    int Read() const { return fds[0]; }
-    int Write() const { return fds[1]; }
-    void CloseRead() { Close(fds[0]); }
-    void CloseWrite() { Close(fds[1]); }
-
-private:
-    static void Close(int& fd) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    int fds[2] = {-1, -1};
-};
-
-// The save-loop program as a child process with its standard output on a pipe. Killed and
-// reaped on destruction if the test has not done so.
+// The save-loop program as a child process, killed on destruction if the test has not done so.
 class SaveLoopChild {
 public:
-    SaveLoopChild() {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output.Write(), STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, output.Read());
-        char* argv[] = {const_cast<char*>(SETTINGS_SAVE_LOOP), nullptr};
-        const int error = posix_spawn(&pid, SETTINGS_SAVE_LOOP, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        output.CloseWrite();
-        if (error != 0)
-            throw std::runtime_error("cannot start " + std::string(SETTINGS_SAVE_LOOP));
-    }
-    ~SaveLoopChild() {
-        if (pid > 0)
-            KillAndReap();
-    }
-    SaveLoopChild(const SaveLoopChild&) = delete;
-    SaveLoopChild& operator=(const SaveLoopChild&) = delete;
-
     // True once the first save has finished (a generous 30 s allowed for it).
     bool WaitUntilSaving() {
-        pollfd ready{output.Read(), POLLIN, 0};
-        char byte = 0;
-        return ::poll(&ready, 1, 30000) == 1 && ::read(output.Read(), &byte, 1) == 1 && byte == 's';
+        return program.ReadThrough('s', std::chrono::seconds(30)) == std::string("s");
     }
-
     // False once the program has ended by itself (a save failed).
-    bool Running() const { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
-
-    // The wait status.
-    int KillAndReap() {
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid = -1;
-        return status;
-    }
+    bool Running() { return program.Running(); }
+    // True when the kill is what ended it (it had not ended by itself before).
+    bool KillAndWait() { return program.KillAndWait(); }
 
 private:
-    Pipe output;
-    pid_t pid = -1;
+    RunningProgram program{{SETTINGS_SAVE_LOOP}};
 };
 
 // Removes the temporary files that killed saves left behind; their number.
@@ -146,9 +80,7 @@ TEST(SettingsCrashSafety, KilledSaverLeavesTheOldOrTheNewFile) {
         SaveLoopChild child;
         ASSERT_TRUE(child.WaitUntilSaving());
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        const int status = child.KillAndReap();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the save loop ended by itself: status " << status;
+        ASSERT_TRUE(child.KillAndWait()) << "the save loop ended by itself";
 
         const std::unique_ptr<AppConfig::AppConfig> read = AppConfig::ReadAppConfig();
         ASSERT_NE(read, nullptr);
@@ -179,8 +111,7 @@ TEST(SettingsCrashSafety, TwoSavingProcessesKeepEachOthersTemporaryFiles) {
     for (int save = 0; save < 100 && child.Running(); ++save)
         ASSERT_TRUE(AppConfig::WriteAppConfig(&first, false));
     EXPECT_TRUE(child.Running()) << "a save of the other process failed";
-    const int status = child.KillAndReap();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    EXPECT_TRUE(child.KillAndWait()) << "the save loop ended by itself";
     EXPECT_TRUE(LoggedErrors().empty());
 }
 

@@ -45,7 +45,8 @@ TEST_F(SettingsFileTest, DefaultRecordWritesTheGoldenFileAndReadsItBack) {
 }
 
 TEST_F(SettingsFileTest, NoFileGivesBuiltInValuesAndCreatesNothing) {
-    const std::string programFolder = std::filesystem::path(SettingsFilePath()).parent_path();
+    const std::string programFolder =
+        std::filesystem::path(SettingsFilePath()).parent_path().string();
     ASSERT_FALSE(FileExists(programFolder));
 
     const std::unique_ptr<AppConfig::AppConfig> config = AppConfig::ReadAppConfig();

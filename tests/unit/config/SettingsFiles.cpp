@@ -2,6 +2,7 @@
 
 #include "common/ErrorLog.h"
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
 #include "config/SettingsReader.h"
 #include "config/SettingsWriter.h"
 
@@ -12,7 +13,7 @@ namespace Tarnwick::Testing {
 
 std::string SettingsFilePath() {
     const std::string log = ErrorLogPath();
-    return log.substr(0, log.rfind('/') + 1) + "Tarnwick.config";
+    return log.substr(0, log.rfind(NativeSeparator) + 1) + "Tarnwick.config";
 }
 
 void WriteSettingsFile(const std::string& bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DataFolder.h"
 #include "common/TempFolder.h"
 #include "config/AppConfig.h"
 
@@ -11,12 +12,12 @@
 
 namespace Tarnwick::Testing {
 
-// A data folder of its own while alive (XDG_DATA_HOME points into it), so that tests sharing a
-// process never see each other's files.
+// A data folder of its own while alive, so that tests sharing a process never see each other's
+// files; helper programs started meanwhile use it too.
 class OwnDataFolder {
 public:
     TempFolder folder;
-    ScopedEnv dataHome{"XDG_DATA_HOME", (folder / "data").c_str()};
+    ScopedDataFolder dataFolder{folder / "data"};
 };
 
 // The settings file in the test's data folder and whole-file helpers for it.

@@ -3,6 +3,7 @@
 #include "SettingsFiles.h"
 #include "common/ErrorLog.h"
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
 #include "config/SettingsReader.h"
 
 #include <filesystem>
@@ -247,26 +248,27 @@ TEST_F(SettingsWriterTest, FailuresReportInnermostFirst) {
     EXPECT_FALSE(AppConfig::WriteAppConfig(nullptr, false));
     EXPECT_FALSE(AppConfig::WriteNewAppConfig(nullptr));
     // A folder in the file's place: it cannot be read, and the new file cannot take its place.
-    const std::string folder = std::filesystem::path(SettingsFilePath()).parent_path();
+    const std::string folder = std::filesystem::path(SettingsFilePath()).parent_path().string();
     std::filesystem::create_directories(SettingsFilePath());
     EXPECT_FALSE(AppConfig::WriteAppConfig(&config, false));
     EXPECT_TRUE(std::filesystem::is_directory(SettingsFilePath()));
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_NE(entry.path().extension(), ".tmp") << "left behind: " << entry.path();
-    // No data folder.
-    {
+    std::vector<LoggedError> expected = {
+        {36, Framed("WriteAppConfig", "Could not retrieve app config.")},
+        {37, Framed("WriteNewAppConfig", "Could not retrieve app config.")},
+        {37, Framed("WriteNewAppConfig", "Cannot write to app config document.")},
+        {36, Framed("WriteAppConfig", "Could not write new app config document.")}};
+    // No data folder (no test can make Windows' known-folder query fail).
+    if (!OnWindows) {
         ScopedEnv dataHome("XDG_DATA_HOME", "relative");
         ScopedEnv home("HOME", nullptr);
         EXPECT_FALSE(AppConfig::WriteAppConfig(&config, false));
+        expected.push_back(
+            {23, Framed("GetAppDataPath", "Failed to obtain user local app data directory path.")});
+        expected.push_back({36, Framed("WriteAppConfig", "Could not get config file path.")});
     }
-    ExpectReports(
-        reports.Reports(),
-        {{36, Framed("WriteAppConfig", "Could not retrieve app config.")},
-         {37, Framed("WriteNewAppConfig", "Could not retrieve app config.")},
-         {37, Framed("WriteNewAppConfig", "Cannot write to app config document.")},
-         {36, Framed("WriteAppConfig", "Could not write new app config document.")},
-         {23, Framed("GetAppDataPath", "Failed to obtain user local app data directory path.")},
-         {36, Framed("WriteAppConfig", "Could not get config file path.")}});
+    ExpectReports(reports.Reports(), expected);
 }
 
 TEST_F(SettingsWriterTest, DocumentFunctionsCheckTheirArguments) {
@@ -298,6 +300,9 @@ TEST_F(SettingsWriterTest, DocumentFunctionsCheckTheirArguments) {
 }
 
 TEST_F(SettingsWriterTest, KeepsTheFilePermissions) {
+    if (OnWindows)
+        GTEST_SKIP() << "POSIX permission bits; Windows keeps the file's attributes "
+                        "(AtomicFileTest_win32)";
     WriteSettingsFile(DefaultSettingsText("/old"));
     ASSERT_EQ(::chmod(SettingsFilePath().c_str(), 0640), 0);
     ASSERT_TRUE(AppConfig::WriteAppConfig(&config, false));

@@ -2,6 +2,7 @@
 #include "StandinFixture.h"
 
 #include <gmock/gmock.h>
+#include <regex>
 
 namespace Tarnwick::Testing {
 namespace {
@@ -265,7 +266,9 @@ TEST_F(StandinTest, SyntaxErrorsExitWithTwo) {
 TEST_F(StandinTest, VersionPrintsAVirtualBoxVersion) {
     const auto result = standin.Run({"--version"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_THAT(result.out, ::testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+r[0-9]+\n"));
+    // std::regex: GoogleTest's own matcher has no brackets on Windows.
+    EXPECT_TRUE(std::regex_match(result.out, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+r[0-9]+\n")))
+        << result.out;
 }
 
 } // namespace

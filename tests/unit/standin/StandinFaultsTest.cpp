@@ -168,7 +168,7 @@ TEST_F(StandinTest, AHangingDeleteAnnouncesItselfAndKeepsTheSnapshot) {
     ASSERT_TRUE(WaitUntil([&] { return remove.Err() == "0%..."; })) << remove.Err();
     EXPECT_EQ(remove.Out(), "Deleting snapshot 's' (" + uuid + ")\n");
     EXPECT_FALSE(WaitUntil([&] { return !remove.Running(); }, std::chrono::milliseconds(300)));
-    EXPECT_EQ(remove.Kill(), -SIGKILL);
+    EXPECT_EQ(remove.Kill(), KilledExitCode);
     EXPECT_EQ(standin.Snapshots("Alpha").size(), 1u);
 }
 
@@ -252,7 +252,7 @@ TEST_F(StandinTest, HangingTakeShowsProgressStartAndNeverEndsWhileOthersGoOn) {
     EXPECT_FALSE(log[1].exitCode.has_value());
 
     EXPECT_FALSE(WaitUntil([&] { return !take.Running(); }, std::chrono::milliseconds(300)));
-    EXPECT_EQ(take.Kill(), -SIGKILL);
+    EXPECT_EQ(take.Kill(), KilledExitCode);
     EXPECT_EQ(take.Out(), "");
     EXPECT_TRUE(standin.Snapshots("Alpha").empty());
 }
@@ -286,7 +286,7 @@ TEST_F(StandinTest, EndHangingInvocationsKillsOnlyHangingRunsOfThisCopy) {
 
     standin.EndHangingInvocations();
     ASSERT_TRUE(WaitUntil([&] { return !take.Running(); }));
-    EXPECT_EQ(take.Kill(), -SIGKILL);
+    EXPECT_EQ(take.Kill(), KilledExitCode);
 }
 
 } // namespace

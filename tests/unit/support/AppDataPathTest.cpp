@@ -1,9 +1,12 @@
 #include "support/AppDataPath.h"
 
+#include "common/DataFolder.h"
 #include "common/ErrorLog.h"
 #include "common/ReportingTest.h"
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -18,6 +21,8 @@ protected:
 };
 
 TEST_F(AppDataPathTest, BaseFolderFromEnvironment) {
+    if (OnWindows)
+        GTEST_SKIP() << "XDG_DATA_HOME and HOME place the data folder on POSIX only";
     const std::string home = folder / "home";
     struct Case {
         const char* dataHome;
@@ -32,23 +37,47 @@ TEST_F(AppDataPathTest, BaseFolderFromEnvironment) {
     ScopedEnv homeEnv("HOME", home.c_str());
     for (const Case& c : cases) {
         ScopedEnv data("XDG_DATA_HOME", c.dataHome);
-        std::string path = "old";
+        PathString path = NativePath("old");
         EXPECT_TRUE(GetAppDataPath(path, false, false));
-        EXPECT_EQ(path, c.expected);
+        EXPECT_EQ(NarrowPath(path), c.expected);
     }
     EXPECT_FALSE(FileExists(home)); // nothing is created without createDirectory
     EXPECT_TRUE(LoggedErrors().empty());
 }
 
+// The system's folder itself (no test folder in its place), which is only looked at.
+TEST_F(AppDataPathTest, WindowsAsksForTheKnownLocalAppDataFolder) {
+    if (!OnWindows)
+        GTEST_SKIP() << "the known-folder query is Windows'";
+    const std::optional<PathString> known = Tarnwick::Platform::LocalAppDataFolder();
+    ASSERT_TRUE(known.has_value());
+    const std::string folderText = NarrowPath(*known);
+    // What Windows also hands every process in its environment.
+    const char* fromEnvironment = std::getenv("LOCALAPPDATA");
+    ASSERT_NE(fromEnvironment, nullptr);
+    EXPECT_EQ(folderText, fromEnvironment);
+    EXPECT_TRUE(std::filesystem::is_directory(*known));
+
+    SetAppDataBaseOverride(std::nullopt);
+    PathString path;
+    const bool found = GetAppDataPath(path, false, false);
+    UseDataFolder(folder / "data"); // no later test may reach the user's folder
+    EXPECT_TRUE(found);
+    EXPECT_EQ(NarrowPath(path), folderText + "\\Brackenholt\\Tarnwick\\");
+    EXPECT_TRUE(LoggedErrors().empty());
+}
+
 TEST_F(AppDataPathTest, CreatesTheFolderChainOnRequest) {
-    ScopedEnv data("XDG_DATA_HOME", (folder / "deep/data").c_str());
-    std::string path;
+    ScopedDataFolder data(folder / "deep/data");
+    PathString path;
     EXPECT_TRUE(GetAppDataPath(path, true, false));
-    EXPECT_EQ(path, folder / "deep/data/Brackenholt/Tarnwick/");
+    EXPECT_EQ(NarrowPath(path), folder / "deep/data/Brackenholt/Tarnwick/");
     EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 TEST_F(AppDataPathTest, NoUsableBase) {
+    if (OnWindows)
+        GTEST_SKIP() << "no test can make Windows' known-folder query fail";
     const std::string expected = "Exception in <<Tarnwick::AppConfig::GetAppDataPath>>.\n\n"
                                  "Failed to obtain user local app data directory path.";
     struct Case {
@@ -59,11 +88,11 @@ TEST_F(AppDataPathTest, NoUsableBase) {
         ScopedEnv data("XDG_DATA_HOME", c.dataHome);
         ScopedEnv home("HOME", c.home);
         CaptureReports reports;
-        std::string path = "unchanged";
+        PathString path = NativePath("unchanged");
         EXPECT_FALSE(GetAppDataPath(path, true, true));
         EXPECT_TRUE(reports.Reports().empty());
         EXPECT_FALSE(GetAppDataPath(path, false, false));
-        EXPECT_EQ(path, "unchanged");
+        EXPECT_EQ(NarrowPath(path), "unchanged");
         ASSERT_EQ(reports.Reports().size(), 1u);
         EXPECT_EQ(reports.Reports()[0].id, 23);
         EXPECT_EQ(reports.Reports()[0].message, expected);
@@ -72,11 +101,11 @@ TEST_F(AppDataPathTest, NoUsableBase) {
 
 TEST_F(AppDataPathTest, FolderThatCannotBeCreated) {
     WriteFileBytes(folder / "file", "x");
-    ScopedEnv data("XDG_DATA_HOME", (folder / "file").c_str());
+    ScopedDataFolder data(folder / "file");
     CaptureReports reports;
-    std::string path;
+    PathString path;
     EXPECT_FALSE(GetAppDataPath(path, true, true));
-    EXPECT_EQ(path, folder / "file/Brackenholt/Tarnwick/"); // filled before the creation failed
+    EXPECT_EQ(NarrowPath(path), folder / "file/Brackenholt/Tarnwick/"); // filled before it failed
     EXPECT_TRUE(reports.Reports().empty());
 
     EXPECT_FALSE(GetAppDataPath(path, true, false));

@@ -1,9 +1,12 @@
 #include "support/ErrorReporter.h"
 
 #include "common/CaptureStdout.h"
+#include "common/DataFolder.h"
 #include "common/ErrorLog.h"
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -25,7 +28,7 @@ const std::regex DateLine(R"((Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|
 // The log with every entry's date line checked against the expected shape and replaced by
 // "<date>\n", so the rest can be compared byte for byte.
 std::string LogWithDatesMasked() {
-    std::string log = ReadErrorLog();
+    std::string log = ReadErrorLogText();
     std::string masked;
     std::size_t pos = 0;
     while (pos < log.size()) {
@@ -64,6 +67,26 @@ TEST_F(ErrorReporterTest, LogEntryBytesForMessageWithTwoLineBreaks) {
                         "\t\t\t\t\t\t\t\tChild process could not be closed.\n\n");
 }
 
+// The log is a text file in the platform's sense: CR LF on Windows, LF on POSIX, every line.
+TEST_F(ErrorReporterTest, LogBytesEndEveryLineWithThePlatformsLineEnd) {
+    CaptureStdout out;
+    ReportError(45, "first\n\nthird");
+    const std::string bytes = ReadErrorLog();
+    const std::string lineEnd = TextFileLineEnd;
+    std::size_t lines = 0;
+    for (std::size_t at = bytes.find('\n'); at != std::string::npos;
+         at = bytes.find('\n', at + 1)) {
+        ++lines;
+        ASSERT_GE(at + 1, lineEnd.size());
+        EXPECT_EQ(bytes.substr(at + 1 - lineEnd.size(), lineEnd.size()), lineEnd)
+            << "line " << lines;
+    }
+    EXPECT_EQ(lines, 8u); // hyphens, date, version, ID, three message lines, the empty line
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), OnWindows ? 8 : 0);
+    EXPECT_TRUE(bytes.starts_with(std::string(161, '-') + lineEnd));
+    EXPECT_TRUE(bytes.ends_with("\t\t\t\t\t\t\t\tthird" + lineEnd + lineEnd));
+}
+
 TEST_F(ErrorReporterTest, EmptyMessageLogsNoAdditionalInformation) {
     CaptureStdout out;
     EXPECT_FALSE(ReportError(0, ""));
@@ -91,15 +114,28 @@ TEST_F(ErrorReporterTest, TwoReportsAppendTwoEntries) {
                                         "\t\t\t\t\t\t\t\tline\n\n");
 }
 
+// The zone's name is what the C runtime reports for TZ (Wine's cuts "UTC" to "UT").
 TEST_F(ErrorReporterTest, DateLineInClassicLocale) {
-    ScopedEnv tz("TZ", "UTC");
-    ::tzset();
-    EXPECT_EQ(FormatErrorLogDateLine(0), "Thursday 01 January 1970 00:00:00 UTC\n");
-    EXPECT_EQ(FormatErrorLogDateLine(1797408530), "Wednesday 16 December 2026 08:08:50 UTC\n");
-    ScopedEnv local("TZ", "CET-1");
-    ::tzset();
-    EXPECT_EQ(FormatErrorLogDateLine(0), "Thursday 01 January 1970 01:00:00 CET\n");
-    ::unsetenv("TZ");
+    {
+        ScopedEnv tz("TZ", "UTC");
+        ::tzset();
+        const std::string zone = ::tzname[0];
+        if (!OnWindows) {
+            EXPECT_EQ(zone, "UTC");
+        }
+        EXPECT_EQ(FormatErrorLogDateLine(0), "Thursday 01 January 1970 00:00:00 " + zone + "\n");
+        EXPECT_EQ(FormatErrorLogDateLine(1797408530),
+                  "Wednesday 16 December 2026 08:08:50 " + zone + "\n");
+    }
+    {
+        ScopedEnv local("TZ", "CET-1");
+        ::tzset();
+        const std::string zone = ::tzname[0];
+        if (!OnWindows) {
+            EXPECT_EQ(zone, "CET");
+        }
+        EXPECT_EQ(FormatErrorLogDateLine(0), "Thursday 01 January 1970 01:00:00 " + zone + "\n");
+    }
     ::tzset();
 }
 
@@ -115,7 +151,7 @@ TEST_F(ErrorReporterTest, UnusableLogLocationStillReturnsFalseAndLogsNothing) {
     WriteFileBytes(folder / "file", "not a folder");
     {
         // The data folder lies below a regular file, so it cannot be created.
-        ScopedEnv data("XDG_DATA_HOME", (folder / "file/data").c_str());
+        ScopedDataFolder data(folder / "file/data");
         CaptureStdout out;
         EXPECT_FALSE(ReportError(31, "message"));
         EXPECT_EQ(out.Text(), "Error occurred.");
@@ -123,7 +159,7 @@ TEST_F(ErrorReporterTest, UnusableLogLocationStillReturnsFalseAndLogsNothing) {
     }
     {
         // A folder stands where the log file should be.
-        ScopedEnv data("XDG_DATA_HOME", (folder / "data").c_str());
+        ScopedDataFolder data(folder / "data");
         std::filesystem::create_directories(folder / "data/Brackenholt/Tarnwick/Error.log");
         CaptureStdout out;
         EXPECT_FALSE(ReportError(31, "message"));
@@ -133,7 +169,7 @@ TEST_F(ErrorReporterTest, UnusableLogLocationStillReturnsFalseAndLogsNothing) {
 
 TEST_F(ErrorReporterTest, CreatesMissingLogFolderChain) {
     TempFolder folder;
-    ScopedEnv data("XDG_DATA_HOME", (folder / "a/b/c").c_str());
+    ScopedDataFolder data(folder / "a/b/c");
     CaptureStdout out;
     ReportError(3, "m");
     ASSERT_EQ(LoggedErrors().size(), 1u);

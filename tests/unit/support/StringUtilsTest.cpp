@@ -1,8 +1,11 @@
 #include "support/StringUtils.h"
 
+#include "common/TestPlatform.h"
+
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
+using Tarnwick::Testing::OnWindows;
 
 namespace {
 
@@ -48,6 +51,8 @@ TEST(SplitStrings, Cases) {
 }
 
 TEST(NarrowToWide, DecodesUtf8AndReplacesInvalidBytes) {
+    if (OnWindows)
+        GTEST_SKIP() << "the narrow text of Windows is in the ANSI code page, not UTF-8";
     EXPECT_EQ(NarrowToWide(""), L"");
     EXPECT_EQ(NarrowToWide("C:\\Program Files\\x"), L"C:\\Program Files\\x");
     EXPECT_EQ(NarrowToWide("Gr\xC3\xBC\xC3\x9F"
@@ -60,6 +65,33 @@ TEST(NarrowToWide, DecodesUtf8AndReplacesInvalidBytes) {
     EXPECT_EQ(NarrowToWide("\xC3"), L"\uFFFD");               // truncated sequence
     EXPECT_EQ(NarrowToWide("\xC0\xAF"), L"\uFFFD\uFFFD");     // overlong form
     EXPECT_EQ(NarrowToWide(std::string("ab\0cd", 5)), L"ab"); // ends at the first NUL
+}
+
+} // namespace
+
+namespace {
+
+// Windows' narrow text is in the system's ANSI code page (1252 on western systems, and under Wine
+// whatever the locale): every byte a character of its own, not UTF-8.
+TEST(NarrowToWide, ConvertsFromTheAnsiCodePage) {
+    if (!OnWindows)
+        GTEST_SKIP() << "the ANSI code page is Windows'";
+    EXPECT_EQ(NarrowToWide(""), L"");
+    EXPECT_EQ(NarrowToWide("C:\\Program Files\\x"), L"C:\\Program Files\\x");
+    EXPECT_EQ(NarrowToWide(std::string("ab\0cd", 5)), L"ab"); // ends at the first NUL
+    // UTF-8 bytes are no UTF-8 here: two bytes, two characters.
+    EXPECT_EQ(NarrowToWide("\xC3\xA4").size(), 2u);
+    if (Testing::AnsiCodePage() == 1252) {
+        EXPECT_EQ(NarrowToWide("Gr\xFC\xDF"
+                               "e \x80"),
+                  L"Gr\u00FC\u00DF"
+                  L"e \u20AC");
+        // Every byte converts and comes back: what a child's C runtime hands it as argv.
+        std::string everyByte;
+        for (int byte = 1; byte < 256; ++byte)
+            everyByte.push_back(static_cast<char>(byte));
+        EXPECT_EQ(Testing::ToAnsiCodePage(NarrowToWide(everyByte)), everyByte);
+    }
 }
 
 } // namespace

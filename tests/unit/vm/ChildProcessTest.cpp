@@ -1,7 +1,9 @@
 #include "common/CaptureStdout.h"
 #include "common/ChildTool.h"
 #include "common/ErrorLog.h"
+#include "common/Programs.h"
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
 
 #include <climits>
 #include <csignal>
@@ -53,28 +55,47 @@ TEST(ChildProcessTest, StandardErrorAndOutputArriveInOnePipeInWritingOrder) {
     EXPECT_EQ(outcome.output, "0%...50%...100%\nSnapshot taken. UUID: 1234\n");
 }
 
-// Ctrl+C in a terminal signals the whole foreground process group; a snapshot under way must not
-// be cut short by it, nor wait for terminal input.
+// Ctrl+C in a terminal signals the whole foreground process group (on Windows: every process on
+// the console); a snapshot under way must not be cut short by it, nor wait for terminal input.
 TEST(ChildProcessTest, TheChildLeadsAProcessGroupOfItsOwnAndReadsNoInput) {
     // Our own input: a pipe that holds a line and never ends, as a terminal nobody types into.
-    int typed[2];
-    ASSERT_EQ(::pipe(typed), 0);
-    ASSERT_EQ(::write(typed[1], "typed\n", 6), 6);
-    const int savedInput = ::dup(STDIN_FILENO);
-    ::dup2(typed[0], STDIN_FILENO);
+    const StandardInputReplaced typed("typed\n");
     const Outcome outcome = RunAsWorker(ChildToolCommand({"whereabouts"}));
-    ::dup2(savedInput, STDIN_FILENO);
-    for (const int fd : {savedInput, typed[0], typed[1]})
-        ::close(fd);
     EXPECT_EQ(outcome.raised, "");
     EXPECT_EQ(outcome.output, "own group, 0 input bytes\n");
 }
 
-TEST(ChildProcessTest, ExitCodesAreReportedAndASignalNeverReadsAsSuccess) {
+TEST(ChildProcessTest, ExitCodesAreReported) {
     const std::pair<std::vector<std::string>, std::int32_t> cases[] = {
         {{"exit", "0"}, 0},
         {{"exit", "1"}, 1},
         {{"exit", "255"}, 255},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        const Outcome outcome = RunAsWorker(ChildToolCommand({arguments[0], arguments[1]}));
+        EXPECT_EQ(outcome.raised, "") << arguments[0] << " " << arguments[1];
+        EXPECT_EQ(outcome.exitCode, expected) << arguments[0] << " " << arguments[1];
+    }
+}
+
+// Windows hands over the whole 32-bit code, as VBoxManage.exe's callers see it.
+TEST(ChildProcessTest, WindowsExitCodesKeepAllTheirBits) {
+    if (!OnWindows)
+        GTEST_SKIP() << "POSIX exit codes are one byte";
+    const std::pair<std::string, std::int32_t> cases[] = {
+        {"256", 256}, {"70000", 70000}, {"-1", -1}};
+    for (const auto& [code, expected] : cases) {
+        const Outcome outcome = RunAsWorker(ChildToolCommand({"exit", code}));
+        EXPECT_EQ(outcome.raised, "") << code;
+        EXPECT_EQ(outcome.exitCode, expected) << code;
+    }
+}
+
+TEST(ChildProcessTest, ASignalNeverReadsAsSuccess) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no signals that end a process";
+#ifdef SIGKILL
+    const std::pair<std::vector<std::string>, std::int32_t> cases[] = {
         {{"signal", std::to_string(SIGKILL)}, 128 + SIGKILL},
         {{"signal", std::to_string(SIGTERM)}, 128 + SIGTERM},
     };
@@ -83,6 +104,7 @@ TEST(ChildProcessTest, ExitCodesAreReportedAndASignalNeverReadsAsSuccess) {
         EXPECT_EQ(outcome.raised, "") << arguments[0] << " " << arguments[1];
         EXPECT_EQ(outcome.exitCode, expected) << arguments[0] << " " << arguments[1];
     }
+#endif
 }
 
 TEST(ChildProcessTest, OutputBytesComeBackUnchanged) {
@@ -119,15 +141,22 @@ TEST(ChildProcessTest, OutputBeyondTheLimitIsRefusedWithoutWaitingForTheTimeOut)
     }
 }
 
+std::string NotStartedText(unsigned code, const std::string& program, const std::string& reason) {
+    return "Failed to create child process.\n\"CreateProcess\" did not succeed, last error "
+           "code is : " +
+           std::to_string(code) + ".\n\nProgram : " + program + "\nSystem message : " + reason;
+}
+
 // The first line keeps the system's code; the detail names the program and the system's words.
 TEST(ChildProcessTest, AProgramThatCannotBeStartedIsNamedWithTheSystemsReason) {
+    if (OnWindows)
+        GTEST_SKIP() << "POSIX error codes and texts; Windows': "
+                        "AWindowsProgramThatCannotBeStartedIsNamedWithTheSystemsReason";
     TempFolder folder;
     const std::string notExecutable = folder / "VBoxManage";
     WriteFileBytes(notExecutable, "#!/bin/sh\n");
     const auto text = [](int code, const std::string& program, const char* reason) {
-        return "Failed to create child process.\n\"CreateProcess\" did not succeed, last error "
-               "code is : " +
-               std::to_string(code) + ".\n\nProgram : " + program + "\nSystem message : " + reason;
+        return NotStartedText(static_cast<unsigned>(code), program, reason);
     };
     const std::string awkward = "/nonexistent tarnwick/say \"hi\"\\/VBoxManage";
     const std::pair<std::string, std::string> cases[] = {
@@ -146,19 +175,57 @@ TEST(ChildProcessTest, AProgramThatCannotBeStartedIsNamedWithTheSystemsReason) {
         EXPECT_EQ(RunAsWorker(commandLine).raised, expected) << commandLine;
 }
 
+// The same on Windows: the code CreateProcessW left and the system's text for it. A program
+// missing in an existing folder is error 2 everywhere; a missing folder is 3 on Windows (Wine
+// says 2); a file that is no program is 193 (ERROR_BAD_EXE_FORMAT).
+TEST(ChildProcessTest, AWindowsProgramThatCannotBeStartedIsNamedWithTheSystemsReason) {
+    if (!OnWindows)
+        GTEST_SKIP() << "Windows' error codes";
+    TempFolder folder;
+    const std::string notAProgram = folder / "VBoxManage.exe";
+    // No "#!" line: Wine starts such a file as a Unix program (and hands back no process).
+    WriteFileBytes(notAProgram, "not a program\n");
+    const std::string missing = folder / "VBoxManage-missing.exe";
+    const std::string missingFolder = folder / "no such folder/VBoxManage.exe";
+    struct Case {
+        std::string commandLine, program;
+        std::vector<unsigned> codes;
+    } cases[] = {
+        {CommandLine::QuoteArgument(missing) + " list vms", missing, {2}},
+        {CommandLine::QuoteArgument(ChildToolPath + "-missing"), ChildToolPath + "-missing", {2}},
+        {CommandLine::QuoteArgument(missingFolder) + " list vms", missingFolder, {2, 3}},
+        {CommandLine::QuoteArgument(notAProgram) + " list vms", notAProgram, {193}},
+    };
+    for (const Case& c : cases) {
+        const std::string raised = RunAsWorker(c.commandLine).raised;
+        bool matched = false;
+        for (const unsigned code : c.codes) {
+            const std::string expected = NotStartedText(code, c.program, "");
+            // The system's words follow; for code 2 they are known.
+            if (raised.starts_with(expected) && raised.size() > expected.size()) {
+                matched = true;
+                if (code == 2) {
+                    EXPECT_EQ(raised, expected + FileNotFoundMessage());
+                }
+            }
+        }
+        EXPECT_TRUE(matched) << c.commandLine << "\n" << raised;
+    }
+}
+
 TEST(ChildProcessTest, OnTheUiThreadEachLevelReportsInnermostFirst) {
+    TempFolder folder;
+    const std::string missing = folder / "x";
     CaptureReports reports;
-    Runner child(CommandLine::QuoteArgument("/nonexistent-tarnwick/x"));
+    Runner child(CommandLine::QuoteArgument(missing));
     EXPECT_FALSE(child.ExecuteProc());
     EXPECT_EQ(child.GetProcExitCode(), 0);
     EXPECT_EQ(child.GetOutput(), "");
     ASSERT_EQ(reports.Reports().size(), 4u);
     EXPECT_EQ(reports.Reports()[0].id, 43);
     EXPECT_EQ(reports.Reports()[0].message,
-              "Exception in <<Tarnwick::ChildProcess::ChildProcess::CreateChildProc>>.\n\nFailed "
-              "to create child process.\n\"CreateProcess\" did not succeed, last error code is : "
-              "2.\n\nProgram : /nonexistent-tarnwick/x\nSystem message : No such file or "
-              "directory");
+              "Exception in <<Tarnwick::ChildProcess::ChildProcess::CreateChildProc>>.\n\n" +
+                  NotStartedText(2, missing, FileNotFoundMessage()));
     EXPECT_EQ(reports.Reports()[1].id, 45);
     EXPECT_EQ(reports.Reports()[1].message,
               "Exception in <<Tarnwick::ChildProcess::ChildProcess::ExecuteProc>>.\n\nCould not "
@@ -246,9 +313,9 @@ TEST(ChildProcessTest, AGrandchildHoldingThePipeDoesNotHoldTheWait) {
     const Outcome outcome = RunAsWorker(ChildToolCommand({"grandchild"}));
     EXPECT_EQ(outcome.raised, "");
     EXPECT_EQ(outcome.exitCode, 0);
-    const pid_t grandchild = std::atoi(outcome.output.c_str());
+    const long long grandchild = std::atoll(outcome.output.c_str());
     ASSERT_GT(grandchild, 0) << outcome.output;
-    EXPECT_EQ(::kill(grandchild, SIGKILL), 0);
+    EXPECT_TRUE(KillProcess(grandchild));
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "common/ChildTool.h"
+#include "common/Programs.h"
 #include "common/TempFolder.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -13,12 +12,8 @@ namespace CommandLine = Tarnwick::Vm::CommandLine;
 
 namespace {
 
-bool ProcessExists(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
-// Waits up to 20 s for a process to be gone (ended and reaped).
-bool ProcessGoneSoon(pid_t pid) {
+// Waits up to 20 s for a process to be gone (ended and reaped, or its last handle closed).
+bool ProcessGoneSoon(long long pid) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ProcessExists(pid)) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -30,7 +25,7 @@ bool ProcessGoneSoon(pid_t pid) {
 
 // The shortest time-out is 10 s; this test waits for it once.
 TEST(ChildProcessTimeoutTest, ATimedOutChildFailsTheRunAndKeepsRunning) {
-    pid_t pid = 0;
+    long long pid = 0;
     {
         Runner child(ChildToolCommand({"hang"}), 1);
         // The time-out given (1 s) is raised to the shortest, and the text says which.
@@ -39,15 +34,34 @@ TEST(ChildProcessTimeoutTest, ATimedOutChildFailsTheRunAndKeepsRunning) {
                   "within 10 seconds and may still be running.");
         EXPECT_EQ(TextRaisedOffUiThread([&] { child.GetProcExitCode(); }),
                   "Cannot get child exit code because child process has not been created.");
-        pid = static_cast<pid_t>(child.ChildProcessId());
+        pid = child.ChildProcessId();
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(ProcessExists(pid));
     }
     // Closing the runner leaves it running too.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(ProcessExists(pid));
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    // Once it has ended it is reaped in the background, so it does not linger as a zombie.
+    ASSERT_TRUE(KillProcess(pid));
+    // Once it has ended it is reaped (its handles closed) in the background, so it does not
+    // linger as a zombie.
+    EXPECT_TRUE(ProcessGoneSoon(pid));
+}
+
+// The time-out holds for a child that never stops writing too: reading its output must not keep
+// the wait from looking at the clock.
+TEST(ChildProcessTimeoutTest, AChildThatNeverStopsWritingStillTimesOut) {
+    long long pid = 0;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        Runner child(ChildToolCommand({"flood"}), 10);
+        EXPECT_EQ(TextRaisedOffUiThread([&] { child.ExecuteProc(); }),
+                  "Error waiting for child process to finish.\n\nThe command did not finish "
+                  "within 10 seconds and may still be running.");
+        pid = child.ChildProcessId();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(KillProcess(pid));
     EXPECT_TRUE(ProcessGoneSoon(pid));
 }
 

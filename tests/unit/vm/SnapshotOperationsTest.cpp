@@ -9,6 +9,7 @@
 #include "common/ReportingTest.h"
 #include "common/Standin.h"
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
 #include "vm/SnapshotDepthLimit.h"
 
 #include <algorithm>
@@ -121,11 +122,13 @@ TEST_F(SnapshotOperationsTest, FailuresOffTheUiThreadCarryVBoxManagesOwnText) {
         "Child process did not exit correctly while deleting a snapshot.\n\nExit code : 1\n"
         "VBoxManage output :\n";
     const std::string announcement = "Deleting snapshot 'keep1' (" + *kept + ")\n";
-    const std::string missing = "/nonexistent-tarnwick";
+    // A folder without VBoxManage.
+    const TempFolder emptyFolder;
+    const std::string missing = emptyFolder.Path();
     const std::string notStarted =
         "Failed to create child process.\n\"CreateProcess\" did not succeed, last error code is "
         ": 2.\n\nProgram : " +
-        missing + "/VBoxManage\nSystem message : No such file or directory";
+        (emptyFolder / Standin::ExecutableName()) + "\nSystem message : " + FileNotFoundMessage();
     const std::string absent = "0f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
     struct Case {
         const char* what;
@@ -215,7 +218,8 @@ TEST_F(SnapshotOperationsTest, OnTheUiThreadFailuresAreReportedUnderTheirIds) {
 
     // A program that cannot be started: the runner reports each of its levels first.
     CaptureReports missing;
-    EXPECT_FALSE(Vm::ReadSnapshotTree("/nonexistent-tarnwick", "vm").has_value());
+    const TempFolder emptyFolder;
+    EXPECT_FALSE(Vm::ReadSnapshotTree(emptyFolder.Path(), "vm").has_value());
     std::vector<std::int32_t> ids;
     for (const auto& report : missing.Reports())
         ids.push_back(report.id);

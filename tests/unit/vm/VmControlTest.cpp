@@ -1,5 +1,7 @@
 #include "vm/VmControl.h"
 
+#include "common/TestPlatform.h"
+
 #include <gtest/gtest.h>
 
 using namespace Tarnwick::Vm;
@@ -7,6 +9,8 @@ using namespace Tarnwick::Vm;
 namespace {
 
 const std::string Progress(SnapshotProgressText);
+// What the command lines append to the folder: the separator and VBoxManage's name.
+const std::string Program = Tarnwick::Testing::OnWindows ? "\\VBoxManage.exe" : "/VBoxManage";
 
 TEST(VmControlTest, SnapshotCommandLineQuotesEveryPartByTheWindowsRules) {
     struct Case {
@@ -16,23 +20,26 @@ TEST(VmControlTest, SnapshotCommandLineQuotesEveryPartByTheWindowsRules) {
     };
     const Case cases[] = {
         {"/usr/bin", "Build Box", "Snapshot_", 3,
-         R"("/usr/bin/VBoxManage" snapshot "Build Box" take "Snapshot_3" --pause)"},
+         R"("/usr/bin)" + Program + R"(" snapshot "Build Box" take "Snapshot_3" --pause)"},
         // One trailing separator is dropped, either kind; only one.
         {"/usr/bin/", "Build Box", "Snapshot_", 3,
-         R"("/usr/bin/VBoxManage" snapshot "Build Box" take "Snapshot_3" --pause)"},
+         R"("/usr/bin)" + Program + R"(" snapshot "Build Box" take "Snapshot_3" --pause)"},
         {"/usr/bin\\", "Build Box", "Snapshot_", 3,
-         R"("/usr/bin/VBoxManage" snapshot "Build Box" take "Snapshot_3" --pause)"},
-        {"/opt//", "x", "p", 1, R"("/opt//VBoxManage" snapshot "x" take "p1" --pause)"},
-        {"", "x", "p", 1, R"("/VBoxManage" snapshot "x" take "p1" --pause)"},
+         R"("/usr/bin)" + Program + R"(" snapshot "Build Box" take "Snapshot_3" --pause)"},
+        {"/opt//", "x", "p", 1, R"("/opt/)" + Program + R"(" snapshot "x" take "p1" --pause)"},
+        {"", "x", "p", 1, R"(")" + Program + R"(" snapshot "x" take "p1" --pause)"},
         // Numbers in plain decimal; an empty prefix leaves the number alone.
-        {"/v", "x", "", 7, R"("/v/VBoxManage" snapshot "x" take "7" --pause)"},
-        {"/v", "x", "s", -12, R"("/v/VBoxManage" snapshot "x" take "s-12" --pause)"},
-        {"/v", "x", "s", 0, R"("/v/VBoxManage" snapshot "x" take "s0" --pause)"},
+        {"/v", "x", "", 7, R"("/v)" + Program + R"(" snapshot "x" take "7" --pause)"},
+        {"/v", "x", "s", -12, R"("/v)" + Program + R"(" snapshot "x" take "s-12" --pause)"},
+        {"/v", "x", "s", 0, R"("/v)" + Program + R"(" snapshot "x" take "s0" --pause)"},
+        {R"(C:\Program Files\Oracle\VirtualBox\)", "Build Box", "Snapshot_", 1,
+         R"("C:\Program Files\Oracle\VirtualBox)" + Program +
+             R"(" snapshot "Build Box" take "Snapshot_1" --pause)"},
         // Quotes and the backslashes before them are escaped, in the folder too.
         {"/tmp/a\"b", R"(say "hi")", R"(end\)", 2,
-         R"("/tmp/a\"b/VBoxManage" snapshot "say \"hi\"" take "end\2" --pause)"},
+         R"("/tmp/a\"b)" + Program + R"(" snapshot "say \"hi\"" take "end\2" --pause)"},
         {"/v", R"(tail\)", R"(q\")", 5,
-         R"("/v/VBoxManage" snapshot "tail\\" take "q\\\"5" --pause)"},
+         R"("/v)" + Program + R"(" snapshot "tail\\" take "q\\\"5" --pause)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SnapshotCommandLine(c.folder, c.vm, c.prefix, c.number), c.expected) << c.folder;
@@ -42,23 +49,23 @@ TEST(VmControlTest, SnapshotListAndDeleteCommandLinesQuoteLikeTheTake) {
     const std::string uuid = "6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
     const std::pair<std::string, std::string> cases[] = {
         {SnapshotListCommandLine("/usr/bin", "Build Box"),
-         R"("/usr/bin/VBoxManage" snapshot "Build Box" list --machinereadable)"},
+         R"("/usr/bin)" + Program + R"(" snapshot "Build Box" list --machinereadable)"},
         {SnapshotListCommandLine("/usr/bin/", R"(say "hi"\)"),
-         R"("/usr/bin/VBoxManage" snapshot "say \"hi\"\\" list --machinereadable)"},
+         R"("/usr/bin)" + Program + R"(" snapshot "say \"hi\"\\" list --machinereadable)"},
         {SnapshotDeleteCommandLine("/usr/bin\\", "Build Box", uuid),
-         R"("/usr/bin/VBoxManage" snapshot "Build Box" delete ")" + uuid + "\""},
+         R"("/usr/bin)" + Program + R"(" snapshot "Build Box" delete ")" + uuid + "\""},
         {SnapshotDeleteCommandLine("/tmp/a\"b", "x", uuid),
-         R"("/tmp/a\"b/VBoxManage" snapshot "x" delete ")" + uuid + "\""},
+         R"("/tmp/a\"b)" + Program + R"(" snapshot "x" delete ")" + uuid + "\""},
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(line, expected);
 }
 
 TEST(VmControlTest, ListVmsCommandLine) {
-    EXPECT_EQ(ListVmsCommandLine("/usr/bin"), R"("/usr/bin/VBoxManage" list vms)");
-    EXPECT_EQ(ListVmsCommandLine("/usr/bin/"), R"("/usr/bin/VBoxManage" list vms)");
-    EXPECT_EQ(ListVmsCommandLine("/usr/bin\\"), R"("/usr/bin/VBoxManage" list vms)");
-    EXPECT_EQ(ListVmsCommandLine("/Virtual Box"), R"("/Virtual Box/VBoxManage" list vms)");
+    EXPECT_EQ(ListVmsCommandLine("/usr/bin"), R"("/usr/bin)" + Program + R"(" list vms)");
+    EXPECT_EQ(ListVmsCommandLine("/usr/bin/"), R"("/usr/bin)" + Program + R"(" list vms)");
+    EXPECT_EQ(ListVmsCommandLine("/usr/bin\\"), R"("/usr/bin)" + Program + R"(" list vms)");
+    EXPECT_EQ(ListVmsCommandLine("/Virtual Box"), R"("/Virtual Box)" + Program + R"(" list vms)");
 }
 
 TEST(VmControlTest, SnapshotRunSucceedsOnlyWithExitCode0AndTheProgressTextFirst) {
