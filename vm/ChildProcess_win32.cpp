@@ -1,8 +1,9 @@
 // The runner's system calls on Windows: an anonymous pipe whose read end is not inherited,
-// CreateProcessW with the command line passed through unchanged (no shell), no window, standard
-// output and standard error on the pipe, and a wait that keeps reading the pipe. Anonymous pipes
-// cannot be waited on, so the wait watches the process handle and looks into the pipe between:
-// at once while data is coming, in growing slices while the child is silent.
+// CreateProcessW with the command line passed through unchanged (no shell), no window, and only
+// the pipe's write end (as standard output and standard error) and the null device (as input)
+// inherited; a wait that keeps reading the pipe. Anonymous pipes cannot be waited on, so the wait
+// watches the process handle and looks into the pipe between: at once while data is coming, in
+// growing slices while the child is silent.
 
 #include "support/StringUtils.h"
 #include "support/WindowsHandles.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick::Vm::Platform {
@@ -29,6 +31,45 @@ constexpr DWORD FirstSliceMilliseconds = 1;
 constexpr DWORD LongestSliceMilliseconds = 50;
 // A child left running after a time-out is drained for as long as it runs, less often.
 constexpr DWORD LongestOrphanSliceMilliseconds = 200;
+
+// The only handles a child may inherit. Inheritance otherwise hands every inheritable handle of
+// the process to the child, among them the pipe of a run that another thread is starting at the
+// same moment: that run would then wait for our child to end before its pipe reports the end.
+class InheritedHandles {
+public:
+    explicit InheritedHandles(std::vector<HANDLE> chosen) : handles(std::move(chosen)) {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage.resize(size);
+        if (!::InitializeProcThreadAttributeList(List(), 1, 0, &size)) {
+            error = ::GetLastError();
+            return;
+        }
+        initialized = true;
+        if (!::UpdateProcThreadAttribute(List(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                         handles.data(), handles.size() * sizeof(HANDLE), nullptr,
+                                         nullptr))
+            error = ::GetLastError();
+    }
+    ~InheritedHandles() {
+        if (initialized)
+            ::DeleteProcThreadAttributeList(List());
+    }
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+    // 0 when the list is ready to be handed to CreateProcessW.
+    DWORD Error() const { return error; }
+    LPPROC_THREAD_ATTRIBUTE_LIST List() {
+        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    }
+
+private:
+    std::vector<HANDLE> handles; // the list points into this
+    std::vector<char> storage;
+    bool initialized = false;
+    DWORD error = 0;
+};
 
 } // namespace
 
@@ -143,8 +184,8 @@ void RunCloser::operator()(Run* run) const noexcept {
 }
 
 PipeOutcome CreateOutputPipe(RunHandle& run, SystemErrorCode& error) {
-    // Both ends inheritable as made; the parent's end is then taken out, so only the child's end
-    // is ever handed to a child.
+    // Both ends inheritable as made; the parent's end is then taken out, and each child is handed
+    // only its own run's write end (InheritedHandles).
     SECURITY_ATTRIBUTES inheritable{};
     inheritable.nLength = sizeof inheritable;
     inheritable.lpSecurityDescriptor = nullptr;
@@ -175,12 +216,16 @@ SystemErrorCode StartChild(Run& run, const std::string& commandLine) {
                                                    OPEN_EXISTING, 0, nullptr));
     if (!nothingToRead.Valid())
         return ::GetLastError();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = run.writeEnd.Get();
-    startup.hStdError = run.writeEnd.Get();
-    startup.hStdInput = nothingToRead.Get();
+    InheritedHandles inherited({run.writeEnd.Get(), nothingToRead.Get()});
+    if (inherited.Error() != 0)
+        return inherited.Error();
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdOutput = run.writeEnd.Get();
+    startup.StartupInfo.hStdError = run.writeEnd.Get();
+    startup.StartupInfo.hStdInput = nothingToRead.Get();
+    startup.lpAttributeList = inherited.List();
     // CreateProcessW may write into the command line, so it gets a copy of its own, with its
     // terminating zero. The program is the command line's first token (no application name).
     const std::wstring wide = NarrowToWide(commandLine);
@@ -190,8 +235,9 @@ SystemErrorCode StartChild(Run& run, const std::string& commandLine) {
     // A snapshot that has started must run to its end (a VBoxManage ended part-way can leave the
     // machine paused): a process group of its own ignores the Ctrl+C typed into our console.
     if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
-                          &started))
+                          CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP |
+                              EXTENDED_STARTUPINFO_PRESENT,
+                          nullptr, nullptr, &startup.StartupInfo, &started))
         return ::GetLastError();
     run.process.Reset(started.hProcess);
     run.thread.Reset(started.hThread);

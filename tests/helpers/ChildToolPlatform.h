@@ -19,6 +19,8 @@ std::size_t CountInputBytes();
 // Whether the process was started as the leader of a process group of its own (on Windows: in a
 // new process group, which ignores the console's Ctrl+C).
 bool LeadsOwnProcessGroup();
+// Whether a handle (Windows) or file descriptor (POSIX) of this number is open in this process.
+bool HoldsHandle(unsigned long long value);
 // Starts a process that holds this one's standard output and waits forever; its process ID, or
 // a negative number.
 long long StartWaitingGrandchild(const char* self);

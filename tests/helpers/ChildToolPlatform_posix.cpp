@@ -1,6 +1,7 @@
 #include "ChildToolPlatform.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace ChildTool {
@@ -30,6 +31,10 @@ std::size_t CountInputBytes() {
     for (ssize_t n; (n = ::read(0, buffer, sizeof buffer)) > 0;)
         inputBytes += static_cast<std::size_t>(n);
     return inputBytes;
+}
+
+bool HoldsHandle(unsigned long long value) {
+    return ::fcntl(static_cast<int>(value), F_GETFD) != -1;
 }
 
 bool LeadsOwnProcessGroup() {

@@ -1,5 +1,6 @@
 #include "ChildToolPlatform.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -46,6 +47,12 @@ std::size_t CountInputBytes() {
 // Windows has no call that names a process's group. CREATE_NEW_PROCESS_GROUP shows in the one
 // thing it sets: the process parameters' console flags (after the four 32-bit header fields and
 // the console handle) start with "Ctrl+C ignored", which this program never sets itself.
+bool HoldsHandle(unsigned long long value) {
+    DWORD flags = 0;
+    return ::GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value)),
+                                  &flags) != 0;
+}
+
 bool LeadsOwnProcessGroup() {
     PROCESS_BASIC_INFORMATION basic{};
     if (::NtQueryInformationProcess(::GetCurrentProcess(), ProcessBasicInformation, &basic,

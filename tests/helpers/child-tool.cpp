@@ -33,7 +33,7 @@ int Usage() {
         2,
         "usage: child-tool write N | bytes HEX | stderr-then-stdout ERR OUT [CODE] | exit CODE |"
         " sleep MS | write-later MS N FILE | args ARG... | signal N | hang | flood | grandchild |"
-        " whereabouts\n");
+        " whereabouts | holds HANDLE\n");
     return 64;
 }
 
@@ -116,6 +116,13 @@ int main(int argc, char** argv) {
         WriteText(1,
                   std::string(ChildTool::LeadsOwnProcessGroup() ? "own group" : "parent's group") +
                       ", " + std::to_string(inputBytes) + " input bytes\n");
+        return 0;
+    }
+    if (mode == "holds" && argc == 3) {
+        WriteText(1, std::string(ChildTool::HoldsHandle(std::strtoull(argv[2], nullptr, 10))
+                                     ? "holds "
+                                     : "does not hold ") +
+                         argv[2] + "\n");
         return 0;
     }
     if (mode == "grandchild") {
