@@ -6,6 +6,7 @@
 #include "support/PosixHandles.h"
 #include "vm/ChildProcessPlatform.h"
 #include "vm/CommandLine.h"
+#include "vm/KeptOutput.h"
 
 #include <cerrno>
 #include <csignal>
@@ -68,23 +69,11 @@ struct Run {
     bool reaped = false;
     int waitStatus = 0;
     bool pipeAtEnd = false;
-    bool tooLong = false;
     int readError = 0;
-    std::string kept;
+    KeptOutput output;
 };
 
 namespace {
-
-void Keep(Run& run, const char* bytes, std::size_t count, std::size_t keepBytes) {
-    if (run.tooLong)
-        return;
-    if (run.kept.size() + count > keepBytes) {
-        run.tooLong = true;
-        std::string().swap(run.kept);
-        return;
-    }
-    run.kept.append(bytes, count);
-}
 
 // Reads what the pipe holds now, without blocking, up to `maxChunks` reads.
 void ReadAvailable(Run& run, std::size_t keepBytes, int maxChunks) {
@@ -92,7 +81,7 @@ void ReadAvailable(Run& run, std::size_t keepBytes, int maxChunks) {
     for (int chunk = 0; chunk < maxChunks && !run.pipeAtEnd;) {
         const ssize_t count = ::read(run.readEnd.Get(), buffer, sizeof buffer);
         if (count > 0) {
-            Keep(run, buffer, static_cast<std::size_t>(count), keepBytes);
+            run.output.Append(buffer, static_cast<std::size_t>(count), keepBytes);
             ++chunk;
         } else if (count == 0) {
             run.pipeAtEnd = true;
@@ -267,14 +256,13 @@ bool FetchExitCode(Run& run, std::uint32_t& exitCode) {
 }
 
 CollectOutcome CollectOutput(Run& run, std::string& output, SystemErrorCode& error) {
-    if (run.tooLong)
+    if (run.output.TooLong())
         return CollectOutcome::TooLong;
     if (run.readError != 0) {
         error = static_cast<SystemErrorCode>(run.readError);
         return CollectOutcome::ReadFailed;
     }
-    output = std::move(run.kept);
-    run.kept.clear();
+    output = run.output.Take();
     return CollectOutcome::Collected;
 }
 

@@ -8,6 +8,7 @@
 #include "support/StringUtils.h"
 #include "support/WindowsHandles.h"
 #include "vm/ChildProcessPlatform.h"
+#include "vm/KeptOutput.h"
 
 #include <algorithm>
 #include <optional>
@@ -80,24 +81,12 @@ struct Run {
     UniqueHandle thread;
     DWORD processId = 0;
     bool exited = false;
-    bool tooLong = false;
     DWORD readError = 0;
-    std::string kept;
+    KeptOutput output;
     std::vector<char> buffer = std::vector<char>(ReadChunkBytes);
 };
 
 namespace {
-
-void Keep(Run& run, const char* bytes, std::size_t count, std::size_t keepBytes) {
-    if (run.tooLong)
-        return;
-    if (run.kept.size() + count > keepBytes) {
-        run.tooLong = true;
-        std::string().swap(run.kept);
-        return;
-    }
-    run.kept.append(bytes, count);
-}
 
 // Reads what the pipe holds now, up to `maxChunks` reads, without blocking: only what
 // PeekNamedPipe reports is asked for. True when anything was read.
@@ -121,7 +110,7 @@ bool ReadAvailable(Run& run, std::size_t keepBytes, int maxChunks) {
                 run.readError = ::GetLastError();
             return readAny;
         }
-        Keep(run, buffer.data(), count, keepBytes);
+        run.output.Append(buffer.data(), count, keepBytes);
         readAny = readAny || count > 0;
     }
     return readAny;
@@ -274,14 +263,13 @@ bool FetchExitCode(Run& run, std::uint32_t& exitCode) {
 }
 
 CollectOutcome CollectOutput(Run& run, std::string& output, SystemErrorCode& error) {
-    if (run.tooLong)
+    if (run.output.TooLong())
         return CollectOutcome::TooLong;
     if (run.readError != 0) {
         error = run.readError;
         return CollectOutcome::ReadFailed;
     }
-    output = std::move(run.kept);
-    run.kept.clear();
+    output = run.output.Take();
     return CollectOutcome::Collected;
 }
 

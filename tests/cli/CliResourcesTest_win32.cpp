@@ -2,6 +2,7 @@
 // checked in unit-windows-resources): read from the built program as Explorer reads them.
 
 #include "CliFixture.h"
+#include "common/WindowsResources.h"
 #include "support/Version.h"
 
 #include <memory>
@@ -14,31 +15,10 @@ struct ModuleFreer {
     void operator()(HMODULE module) const noexcept { ::FreeLibrary(module); }
 };
 
-std::string ResourceText(HMODULE module, LPCWSTR type, LPCWSTR name) {
-    const HRSRC found = ::FindResourceW(module, name, type);
-    if (found == nullptr)
-        return {};
-    const auto* bytes = static_cast<const char*>(::LockResource(::LoadResource(module, found)));
-    return bytes == nullptr ? std::string() : std::string(bytes, ::SizeofResource(module, found));
-}
-
-std::wstring VersionString(std::vector<char>& info, const wchar_t* name) {
-    wchar_t* value = nullptr;
-    UINT length = 0;
-    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-    if (!::VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) ||
-        value == nullptr)
-        return {};
-    return std::wstring(value, length > 0 ? length - 1 : 0);
-}
-
 TEST(CliResources, TheProgramCarriesItsVersionManifestAndIcon) {
     const PathString program = NativePath(CliPath);
-    DWORD ignored = 0;
-    std::vector<char> info(::GetFileVersionInfoSizeW(program.c_str(), &ignored));
+    std::vector<char> info = VersionInfoOf(program);
     ASSERT_FALSE(info.empty());
-    ASSERT_TRUE(
-        ::GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
     const std::string version = CurrentAppVersionText;
     EXPECT_EQ(VersionString(info, L"FileVersion"), std::wstring(version.begin(), version.end()));
     EXPECT_EQ(VersionString(info, L"OriginalFilename"), L"tarnwick-cli.exe");

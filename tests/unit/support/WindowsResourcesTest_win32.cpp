@@ -1,6 +1,7 @@
 // The resources every Tarnwick executable carries on Windows, read back from this test program,
 // which is built with them as the programs are (cmake/WindowsResources.cmake).
 
+#include "common/WindowsResources.h"
 #include "support/Version.h"
 
 #include <cstdint>
@@ -10,40 +11,18 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
+using namespace Tarnwick::Testing;
 
-std::string ResourceText(LPCWSTR type, LPCWSTR name) {
-    const HRSRC found = ::FindResourceW(nullptr, name, type);
-    if (found == nullptr)
-        return {};
-    const HGLOBAL loaded = ::LoadResource(nullptr, found);
-    const auto* bytes = static_cast<const char*>(::LockResource(loaded));
-    return bytes == nullptr ? std::string() : std::string(bytes, ::SizeofResource(nullptr, found));
-}
+namespace {
 
 std::vector<char> OwnVersionInfo() {
     std::wstring self(32768, L'\0');
     self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    DWORD ignored = 0;
-    std::vector<char> info(::GetFileVersionInfoSizeW(self.c_str(), &ignored));
-    if (info.empty() ||
-        !::GetFileVersionInfoW(self.c_str(), 0, static_cast<DWORD>(info.size()), info.data()))
-        return {};
-    return info;
-}
-
-std::wstring VersionString(std::vector<char>& info, const wchar_t* name) {
-    wchar_t* value = nullptr;
-    UINT length = 0;
-    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-    if (!::VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) ||
-        value == nullptr)
-        return {};
-    return std::wstring(value, length > 0 ? length - 1 : 0);
+    return VersionInfoOf(self);
 }
 
 TEST(WindowsResources, TheManifestRunsAsInvokerAndPerMonitorDpiAware) {
-    const std::string manifest = ResourceText(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
+    const std::string manifest = ResourceText(nullptr, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
     ASSERT_FALSE(manifest.empty());
     EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"),
               std::string::npos);
@@ -97,7 +76,7 @@ struct IconDirectory {
 
 // The icon rendered from the program's SVG in the sizes Windows shows, 256 pixels included.
 TEST(WindowsResources, TheIconComesInEverySizeWindowsShows) {
-    const std::string group = ResourceText(MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(1));
+    const std::string group = ResourceText(nullptr, MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(1));
     ASSERT_GE(group.size(), sizeof(IconDirectory));
     const auto* directory = reinterpret_cast<const IconDirectory*>(group.data());
     EXPECT_EQ(directory->type, 1);
