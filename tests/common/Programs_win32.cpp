@@ -64,11 +64,20 @@ StartedProcess StartProcess(const std::vector<std::string>& argv, HANDLE input, 
     startup.StartupInfo.hStdError = error;
     startup.lpAttributeList = attributes;
     PROCESS_INFORMATION started{};
-    const BOOL created = ::CreateProcessW(
-        NativePath(argv.at(0)).c_str(), writable.data(), nullptr, nullptr, !inherited.empty(),
-        (onOurConsole ? 0 : CREATE_NO_WINDOW) | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-        &startup.StartupInfo, &started);
-    const DWORD failure = ::GetLastError();
+    BOOL created = FALSE;
+    DWORD failure = 0;
+    // Wine now and then loses a new process during its start-up (a full test run on a busy
+    // machine failed so once, starting the stand-in) and reports ERROR_INTERNAL_ERROR: that start
+    // is tried again. Any other error ends the test at once.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        created = ::CreateProcessW(
+            NativePath(argv.at(0)).c_str(), writable.data(), nullptr, nullptr, !inherited.empty(),
+            (onOurConsole ? 0 : CREATE_NO_WINDOW) | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+            &startup.StartupInfo, &started);
+        failure = ::GetLastError();
+        if (created || failure != ERROR_INTERNAL_ERROR)
+            break;
+    }
     ::DeleteProcThreadAttributeList(attributes);
     if (!created) {
         ::SetLastError(failure);
