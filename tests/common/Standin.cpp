@@ -71,6 +71,15 @@ std::string Standin::ExecutableName() {
     return StandinProcess::ExecutableName;
 }
 
+std::string Standin::UnknownMachineError(const std::string& vm) {
+    return "VBoxManage: error: Could not find a registered machine named '" + vm +
+           "'\n"
+           "VBoxManage: error: Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "
+           "VirtualBoxWrap, interface IVirtualBox, callee nsISupports\n"
+           "VBoxManage: error: Context: \"FindMachine(Bstr(a->argv[0]).raw(), "
+           "machine.asOutParam())\" at line 572 of file VBoxManageSnapshot.cpp\n";
+}
+
 std::string Standin::ExecutablePath() const {
     return folder + NativeSeparator + StandinProcess::ExecutableName;
 }

@@ -33,6 +33,9 @@ public:
     std::string ExecutablePath() const;
     // VirtualBox's name for the program: "VBoxManage" or "VBoxManage.exe".
     static std::string ExecutableName();
+    // What VBoxManage writes on standard error for a machine it does not know, written out here
+    // as VirtualBox words it, so tests compare the stand-in (and what reaches the user) to it.
+    static std::string UnknownMachineError(const std::string& vm);
 
     using Result = ProcessResult;
     // Runs the stand-in and waits for it to end (use BackgroundRun for a run that hangs).

@@ -37,13 +37,6 @@ protected:
     static Values Failure(const std::string& text) {
         return {Value::Bool(false), Value::Int(56), Value::String(text)};
     }
-    static std::string UnknownMachineError(const std::string& vm) {
-        return "VBoxManage: error: Could not find a registered machine named '" + vm +
-               "'\nVBoxManage: error: Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), "
-               "component VirtualBoxWrap, interface IVirtualBox, callee nsISupports\nVBoxManage: "
-               "error: Context: \"FindMachine(Bstr(a->argv[0]).raw(), machine.asOutParam())\" at "
-               "line 572 of file VBoxManageSnapshot.cpp\n";
-    }
 
     TempFolder folder;
     Standin standin{folder.Path()};
@@ -122,7 +115,7 @@ TEST_F(WorkersStandinTest, ASnapshotVirtualBoxRefusesFailsWithItsReason) {
         "Child process did not exit correctly while taking a snapshot.\n\nExit code : 1\n"
         "VBoxManage output :\n";
     EXPECT_EQ(TakeOnce(Take("no such machine", 1)),
-              Failure(badExit + UnknownMachineError("no such machine")));
+              Failure(badExit + Standin::UnknownMachineError("no such machine")));
 
     standin.CreateVm("Full");
     standin.Fill("Full", 250, "old");
@@ -282,7 +275,7 @@ TEST_F(WorkersStandinTest, DepthCheckOfAnUnknownMachineFailsWithVirtualBoxsReaso
     EXPECT_EQ(OnlyCall().arguments,
               Failure("Child process did not exit correctly while listing snapshots.\n\nExit code "
                       ": 1\nVBoxManage output :\n" +
-                      UnknownMachineError("ghost")));
+                      Standin::UnknownMachineError("ghost")));
 }
 
 TEST_F(WorkersStandinTest, ParallelWorkersEachCallBackOnceAndAllCountOut) {

@@ -175,7 +175,7 @@ TEST_F(StandinTest, UnknownMachineFailsLikeVirtualBox) {
         const auto result = standin.Run(command);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, UnknownMachineError(command[1]));
+        EXPECT_EQ(result.err, Standin::UnknownMachineError(command[1]));
     }
     EXPECT_TRUE(standin.Snapshots("Alpha").empty());
 }
@@ -193,7 +193,8 @@ TEST_F(StandinTest, InaccessibleMachineIsListedAsSuchAndCannotBeFoundByName) {
 
     const auto list = standin.Run({"list", "vms"});
     EXPECT_THAT(list.out, ::testing::EndsWith("\"<inaccessible>\" {" + beta + "}\n"));
-    EXPECT_EQ(standin.Run({"snapshot", "Beta", "take", "s"}).err, UnknownMachineError("Beta"));
+    EXPECT_EQ(standin.Run({"snapshot", "Beta", "take", "s"}).err,
+              Standin::UnknownMachineError("Beta"));
 
     standin.Set("machine.inaccessible", "");
     EXPECT_THAT(standin.Run({"list", "vms"}).out, ::testing::EndsWith("\"Beta\" {" + beta + "}\n"));

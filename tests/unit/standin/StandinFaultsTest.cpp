@@ -201,7 +201,7 @@ TEST_F(StandinTest, ExtraOutputFollowsAFailureToo) {
     standin.Set("take.extra_output", "after\n");
     const auto result = standin.Run({"snapshot", "Nope", "take", "s"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, UnknownMachineError("Nope"));
+    EXPECT_EQ(result.err, Standin::UnknownMachineError("Nope"));
     EXPECT_EQ(result.out, "after\n");
 }
 

@@ -39,15 +39,6 @@ inline std::string After(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : std::string();
 }
 
-inline std::string UnknownMachineError(const std::string& vm) {
-    return "VBoxManage: error: Could not find a registered machine named '" + vm +
-           "'\n"
-           "VBoxManage: error: Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "
-           "VirtualBoxWrap, interface IVirtualBox, callee nsISupports\n"
-           "VBoxManage: error: Context: \"FindMachine(Bstr(a->argv[0]).raw(), "
-           "machine.asOutParam())\" at line 572 of file VBoxManageSnapshot.cpp\n";
-}
-
 // Polls a condition every 10 ms until it holds or the limit has passed; says whether it held.
 inline bool WaitUntil(const std::function<bool()>& condition,
                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {

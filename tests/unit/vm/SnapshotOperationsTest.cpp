@@ -22,15 +22,6 @@ namespace {
 
 constexpr std::int32_t TimeoutSeconds = 30;
 
-std::string UnknownMachineError(const std::string& vm) {
-    return "VBoxManage: error: Could not find a registered machine named '" + vm +
-           "'\n"
-           "VBoxManage: error: Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "
-           "VirtualBoxWrap, interface IVirtualBox, callee nsISupports\n"
-           "VBoxManage: error: Context: \"FindMachine(Bstr(a->argv[0]).raw(), "
-           "machine.asOutParam())\" at line 572 of file VBoxManageSnapshot.cpp\n";
-}
-
 class SnapshotOperationsTest : public ReportingTest {
 protected:
     std::optional<Vm::SnapshotTree> Read(const std::string& vm) const {
@@ -140,12 +131,12 @@ TEST_F(SnapshotOperationsTest, FailuresOffTheUiThreadCarryVBoxManagesOwnText) {
         {"list of an unknown machine", "", [&] { Vm::ReadSnapshotTree(folder.Path(), "Nope"); },
          "Child process did not exit correctly while listing snapshots.\n\nExit code : 1\n"
          "VBoxManage output :\n" +
-             UnknownMachineError("Nope")},
+             Standin::UnknownMachineError("Nope")},
         {"take on an unknown machine", "",
          [&] { Vm::TakeSnapshot(folder.Path(), "Nope", "s", 1, TimeoutSeconds); },
          "Child process did not exit correctly while taking a snapshot.\n\nExit code : 1\n"
          "VBoxManage output :\n" +
-             UnknownMachineError("Nope")},
+             Standin::UnknownMachineError("Nope")},
         {"delete of a snapshot that is not there", "",
          [&] { Vm::DeleteSnapshot(folder.Path(), "vm", absent, TimeoutSeconds); },
          deleteExit + "VBoxManage: error: Could not find a snapshot named '" + absent +
