@@ -18,6 +18,10 @@ public:
     bool WaitUntil(std::chrono::steady_clock::time_point deadline) override;
     // 130 after SIGINT, 143 after SIGTERM, 0 before either.
     int ExitCode() const;
+
+private:
+    // Sleeps until a stop request wakes it or `milliseconds` have passed.
+    static void SleepUntilWoken(int milliseconds);
 };
 
 } // namespace Tarnwick::Cli

@@ -54,18 +54,9 @@ bool SignalCancellation::Requested() const {
     return receivedSignal.load() != 0;
 }
 
-bool SignalCancellation::WaitUntil(std::chrono::steady_clock::time_point deadline) {
-    using namespace std::chrono;
-    while (!Requested()) {
-        const auto left = deadline - steady_clock::now();
-        if (left <= steady_clock::duration::zero())
-            return false;
-        pollfd wake{wakeRead, POLLIN, 0};
-        // Rounded up, so the wait never ends a little before the deadline.
-        const auto milliseconds = ceil<std::chrono::milliseconds>(left).count();
-        ::poll(&wake, wakeRead >= 0 ? 1 : 0, static_cast<int>(milliseconds));
-    }
-    return true;
+void SignalCancellation::SleepUntilWoken(int milliseconds) {
+    pollfd wake{wakeRead, POLLIN, 0};
+    ::poll(&wake, wakeRead >= 0 ? 1 : 0, milliseconds);
 }
 
 int SignalCancellation::ExitCode() const {

@@ -61,22 +61,12 @@ bool SignalCancellation::Requested() const {
     return requestedExitCode.load() != 0;
 }
 
-bool SignalCancellation::WaitUntil(std::chrono::steady_clock::time_point deadline) {
-    using namespace std::chrono;
-    while (!Requested()) {
-        const auto left = deadline - steady_clock::now();
-        if (left <= steady_clock::duration::zero())
-            return false;
-        // Rounded up, so the wait never ends a little before the deadline.
-        const auto milliseconds = ceil<std::chrono::milliseconds>(left).count();
-        const DWORD slice =
-            milliseconds > 0x7fffffff ? 0x7fffffff : static_cast<DWORD>(milliseconds);
-        if (wake.Valid())
-            ::WaitForSingleObject(wake.Get(), slice);
-        else
-            ::Sleep(slice);
-    }
-    return true;
+void SignalCancellation::SleepUntilWoken(int milliseconds) {
+    const auto slice = static_cast<DWORD>(milliseconds);
+    if (wake.Valid())
+        ::WaitForSingleObject(wake.Get(), slice);
+    else
+        ::Sleep(slice);
 }
 
 int SignalCancellation::ExitCode() const {
