@@ -150,7 +150,11 @@ function(tarnwick_write_msi)
 
     set(msiVersion "${ARG_VERSION}")
     set(msiUpgradeCode "${TARNWICK_MSI_UPGRADE_CODE}")
-    tarnwick_msi_guid(msiProductCode "product:${ARG_VERSION}")
+    # Windows Installer tells versions apart by their first three parts only; two packages that
+    # differ in the fourth share a ProductCode, so the second is refused as already installed
+    # rather than put beside the first.
+    string(REGEX MATCH "^[0-9]+\\.[0-9]+\\.[0-9]+" comparedVersion "${ARG_VERSION}")
+    tarnwick_msi_guid(msiProductCode "product:${comparedVersion}")
     tarnwick_msi_guid(msiPathEntryGuid "component:PATH")
     tarnwick_msi_guid(msiInstallFolderGuid "component:install folder")
     tarnwick_msi_guid(msiBrackenholtFolderGuid "component:Brackenholt folder")

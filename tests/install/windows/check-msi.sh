@@ -193,6 +193,12 @@ tables)
         fail "a rebuild of $version has another ProductCode"
     [ "$(property "$work/older.msi" ProductCode)" != "$(property "$msi" ProductCode)" ] ||
         fail "$(older_version) and $version share a ProductCode"
+    # Windows Installer ignores a fourth part: such a package must not pass for another product.
+    IFS=. read -r major minor patch tweak <<<"$version"
+    fourth=$major.$minor.$patch.$((${tweak:-0} + 1))
+    build_msi "$work/stage" "$fourth" "$work/fourth.msi"
+    [ "$(property "$work/fourth.msi" ProductCode)" = "$(property "$msi" ProductCode)" ] ||
+        fail "$fourth and $version, the same version to Windows Installer, have two ProductCodes"
     diff <(table "$msi" Component | cut -f1,2 | sort) <(table "$work/older.msi" Component | cut -f1,2 | sort) >&2 ||
         fail "component GUIDs differ between versions"
     # The zip holds the same files in one top folder.
