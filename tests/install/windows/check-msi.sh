@@ -48,10 +48,10 @@ package_files() {
             print path
         }' | sort
 }
-# An installed tree (the build's install rules), for packages built here.
+# An installed tree (the build's install rules, stripped as CPack does), for packages built here.
 stage() {
     rm -rf "$1"
-    cmake --install "$build" --prefix "$1" >/dev/null
+    cmake --install "$build" --prefix "$1" --strip >/dev/null
 }
 build_msi() { # <tree> <version> <output>
     cmake -DTARNWICK_MSI_STAGE="$1" -DTARNWICK_MSI_VERSION="$2" -DTARNWICK_MSI_OUTPUT="$3" \
@@ -225,6 +225,9 @@ install)
     [ "$(uninstall_value "$product" Publisher)" = Brackenholt ] || fail "no publisher"
     [ "$(uninstall_value "$product" HelpLink)" = "$(property "$msi" ARPHELPLINK)" ] || fail "no help link"
     [ "$(uninstall_value "$product" URLInfoAbout)" = "$(property "$msi" ARPURLINFOABOUT)" ] || fail "no support link"
+    # The entry's icon, published where Add/Remove Programs takes it from.
+    cmp -s "$WINEPREFIX/drive_c/windows/Installer/$product/tarnwick.ico" "$build/windows-resources/tarnwick.ico" ||
+        fail "Add/Remove Programs has not the program icon"
     ! machine_path_entries | grep -qi Brackenholt || fail "the PATH changed without ADDTOPATH=1"
 
     # The installed command line, against the stand-in.
