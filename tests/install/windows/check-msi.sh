@@ -8,8 +8,9 @@
 #            leaves the settings folder
 #   window   a package with a window program, installed with ADDTOPATH=1: the Start menu
 #            shortcut, tarnwick-cli found by name in a new cmd; removal takes both away
-#   upgrade  an older package (built here, with its own files), then this one: one entry, files
-#            replaced, the PATH choice and the settings kept; the older one again is refused
+#   upgrade  older packages (built here, with files of their own), then this one: one entry,
+#            files replaced, settings kept, the PATH choice kept across an upgrade and dropped by
+#            ADDTOPATH=0; an older one again is refused
 # Usage: check-msi.sh <case> <build folder> <version> <source folder>
 # The build folder holds the packages `cpack` made there (tarnwick-<version>-x64.msi and .zip).
 set -euo pipefail
@@ -270,25 +271,30 @@ window)
     [ "$answer" != "tarnwick-cli $version" ] || fail "tarnwick-cli is still found by name"
     ;;
 upgrade)
-    # The older package differs in its files: a guide of its own and a file this one dropped.
-    older=$(older_version)
+    # Two older packages built here: the first with ADDTOPATH=1, the second (its guide changed, a
+    # file of its own) upgrading it without the property, then this one with ADDTOPATH=0.
+    oldest=0.0.1 older=$(older_version)
+    [ "$older" != "$oldest" ] || fail "no version between $oldest and $version"
     stage "$work/stage"
+    build_msi "$work/stage" "$oldest" "$work/oldest.msi"
     printf '<!-- %s -->\n' "$older" >>"$work/stage/doc/help.html"
     echo "only in $older" >"$work/stage/bin/dropped.txt"
     build_msi "$work/stage" "$older" "$work/older.msi"
     boot_prefix
-    msiexec /i "$work/older.msi" ADDTOPATH=1 || fail "installing $older failed ($?)"
+    path_entries() { machine_path_entries | grep -ci 'Brackenholt\\Tarnwick\\bin' || true; }
+    msiexec /i "$work/oldest.msi" ADDTOPATH=1 || fail "installing $oldest failed ($?)"
+    msiexec /i "$work/older.msi" || fail "upgrading to $older failed ($?)"
     [ -f "$program_folder/bin/dropped.txt" ] || fail "$older did not install its own files"
+    [ "$(path_entries)" = 1 ] || fail "the upgrade to $older did not keep the PATH choice: $(machine_path_entries)"
     write_settings
 
-    msiexec /i "$msi" || fail "upgrading to $version failed ($?): $(tail -n 20 "$work/msiexec.log")"
+    msiexec /i "$msi" ADDTOPATH=0 || fail "upgrading to $version failed ($?): $(tail -n 20 "$work/msiexec.log")"
     entries=$(uninstall_entries)
     [ "$(printf '%s\n' "$entries" | wc -l)" = 1 ] && [ "${entries##* }" = "$version" ] ||
         fail "Add/Remove Programs after the upgrade: $entries"
     check_installed "$msi"
     cmp -s "$program_folder/doc/help.html" "$source/ui/help.html" || fail "the upgrade kept the older guide"
-    [ "$(machine_path_entries | grep -ci 'Brackenholt\\Tarnwick\\bin')" = 1 ] ||
-        fail "the upgrade did not keep the PATH choice: $(machine_path_entries)"
+    [ "$(path_entries)" = 0 ] || fail "ADDTOPATH=0 in the upgrade kept the PATH entry: $(machine_path_entries)"
     check_settings_kept "by the upgrade"
 
     # ERROR_INSTALL_FAILURE (1603), of which a Unix parent sees the low byte. Wine logs neither
