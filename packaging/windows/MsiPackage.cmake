@@ -4,15 +4,17 @@
 # becomes a component of its own (its GUID derived from its path, so it stays the same across
 # versions), a program named tarnwick.exe gets the Start menu shortcut "Tarnwick", and the folder
 # of tarnwick-cli.exe is what ADDTOPATH=1 adds to the machine's PATH. The ProductCode is derived
-# from the version (a new one per version, the same for a rebuild), the UpgradeCode is fixed.
+# from the version's first three parts (a new one per version, the same for a rebuild), the
+# UpgradeCode is fixed.
 #
-# wixl (msitools 0.101, Debian 12) cannot express four things, which are added to its output
-# with msibuild: the Environment table (the PATH entry) with its two standard actions, the
-# condition on the PATH component, the condition on the search for the remembered choice, and a
-# plain (not advertised) shortcut target.
+# wixl (msitools 0.101, Debian 12) cannot express everything: what it lacks is added to its
+# output with msibuild (the Environment table and its actions, the PATH component's condition,
+# the condition on the search for the remembered PATH choice, ADDTOPATH as a secure property, a
+# plain shortcut target), each where it is done below.
 #
 # Needs, set by the caller: TARNWICK_MSI_TEMPLATE (Tarnwick.wxs.in), TARNWICK_MSI_ICON,
-# TARNWICK_MSI_HELP_LINK, TARNWICK_MSI_SUPPORT_ADDRESS, TARNWICK_WIXL, TARNWICK_MSIBUILD, TARNWICK_MSIINFO.
+# TARNWICK_MSI_HELP_LINK, TARNWICK_MSI_SUPPORT_ADDRESS, TARNWICK_WIXL, TARNWICK_MSIBUILD,
+# TARNWICK_MSIINFO.
 
 # Every Tarnwick package, of every version, shares this code: Windows Installer finds older and
 # newer installations through it. Never change it.
