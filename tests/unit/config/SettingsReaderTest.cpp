@@ -66,6 +66,13 @@ TEST_F(SettingsReader, AcceptedFiles) {
              "</settings><more/><versions><note>n</note>" + ConfigVersionEntry + AppVersionEntry +
              "</versions></tarnwick>",
          Defaults()},
+        {"numbers are decimal: a leading zero makes no octal number",
+         Document(Entries({{"num_snaps", Entry("num_snaps", "010")},
+                           {"snaps_interval", Entry("snaps_interval", "0600")}})),
+         DefaultsWith([](SettingsValues& v) {
+             v.numSnaps = 10;
+             v.snapsInterval = 600;
+         })},
         {"children without a name attribute are skipped",
          Document("<setting>5</setting><setting nam=\"num_snaps\">6</setting>" + Entries()),
          Defaults()},
