@@ -32,7 +32,7 @@ struct FilledText {
     std::string stored;
     std::string shown;
 
-    std::string Kept(std::string now) const { return now == shown ? stored : now; }
+    std::string Kept(const std::string& now) const { return now == shown ? stored : now; }
 };
 
 // What PopulateFormValues put into the form; nothing until it has (UI thread only). Before then
@@ -104,8 +104,8 @@ bool SaveFormValues(const Engine::Value& isExitingValue) {
         Require(config.SetSnapsTimeout(Find(root, SnapsTimeoutInput).GetValue().ToInt()),
                 "snapshots timeout");
         const auto text = [&](const Control& control, FilledText FilledForm::*field) {
-            std::string now = TextOf(root, control);
-            return filled ? ((*filled).*field).Kept(std::move(now)) : now;
+            const std::string now = TextOf(root, control);
+            return filled ? ((*filled).*field).Kept(now) : now;
         };
         Require(config.SetVboxPath(text(VboxPathInput, &FilledForm::vboxPath)), "VBoxManage path");
         // The machine the user chose, or the one the settings named until the user chooses

@@ -13,7 +13,7 @@ namespace Tarnwick::AppConfig {
 // document text has LF line ends.
 
 // Far above any real settings file (under 2 KiB), far below what would hurt to hold in memory.
-inline constexpr std::size_t SettingsFileSizeLimit = 4 * 1024 * 1024;
+inline constexpr std::size_t SettingsFileSizeLimit = std::size_t{4} * 1024 * 1024;
 
 // The file's text ready for parsing: a leading UTF-8 byte-order mark skipped, every CR LF turned
 // into LF. Nothing when there is no file. Whatever else stands at the path and cannot be read as
