@@ -3,9 +3,9 @@
 #include "app/AppState.h"
 #include "config/AppConfig.h"
 #include "config/SettingsReader.h"
-#include "support/ErrorIds.h"
 #include "support/ErrorReporter.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
