@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/MainForm.h"
+#include "app/SettingsAtStart.h"
 #include "support/Guarded.h"
 #include "support/Version.h"
 
@@ -9,9 +10,12 @@ namespace Tarnwick::App {
 
 bool PopulateAboutWindow() {
     return Guarded(Operation::PopulateAboutWindow, false, [] {
-        // The panel needs nothing from the settings, only that they were read.
-        if (!CurrentAppConfig)
-            Raise("Could not retrieve app config data.");
+        // The panel needs nothing from the settings, only that they were read. When they were
+        // not, the reason is shown once, here or wherever it is met first.
+        if (!CurrentAppConfig) {
+            ShowSettingsFailureOnce();
+            return false;
+        }
         const Engine::Element root = MainForm::Root();
         // Lines are written one after another: a missing one leaves the earlier ones filled.
         MainForm::Find(root, MainForm::FullVersionLine)

@@ -4,7 +4,7 @@
 #include "app/MachineDropDown.h"
 #include "app/MainForm.h"
 #include "app/MainWindow.h"
-#include "config/SettingsReader.h"
+#include "app/SettingsAtStart.h"
 #include "engine/Engine.h"
 #include "engine/GuiThreadExecutor.h"
 #include "engine/Window.h"
@@ -56,7 +56,7 @@ bool DrainWorkers(std::chrono::milliseconds limit) {
 int AppMain(const std::string& documentUri) {
     MainThreadId = std::this_thread::get_id();
     const GuiThreadExecutor::Installation executor = GuiThreadExecutor::Install();
-    CurrentAppConfig = AppConfig::ReadAppConfig();
+    ReadSettingsAtStart();
 
     MainWindow mainWindow;
     SetErrorPresenter(&ShowErrorInMainDocument);

@@ -27,6 +27,8 @@ bool GetUpdateVmNamesParams(UpdateVmNamesParams& params) {
         const std::string folder =
             MainForm::Find(root, MainForm::VboxPathInput).GetValue().ToString();
         params.CommandLine = Vm::ListVmsCommandLine(folder);
+        params.TimeoutSeconds =
+            MainForm::Find(root, MainForm::SnapsTimeoutInput).GetValue().ToInt();
         return true;
     });
 }
@@ -38,6 +40,7 @@ bool GetReadSnapshotDepthParams(ReadSnapshotDepthParams& params) {
         const std::string folder = Find(root, VboxPathInput).GetValue().ToString();
         const std::string vmName = Find(root, VmNameSelected).GetText();
         params.CommandLine = Vm::SnapshotListCommandLine(folder, vmName);
+        params.TimeoutSeconds = Find(root, SnapsTimeoutInput).GetValue().ToInt();
         params.NumSnaps = params.Param2.ToInt();
         params.KeepNewest = params.Param3.ToInt();
         return true;

@@ -2,9 +2,12 @@
 
 #include "app/AppState.h"
 #include "app/MainForm.h"
+#include "app/SettingsAtStart.h"
 #include "config/AppConfig.h"
 #include "config/SettingsWriter.h"
 #include "support/Guarded.h"
+
+#include <optional>
 
 namespace Tarnwick::App {
 namespace {
@@ -22,23 +25,59 @@ void Require(bool stored, const char* option) {
         Raise(std::string("Could not set \"") + option + "\" option.");
 }
 
+// A text the form was filled with: the settings' bytes, and the text the form gave back for
+// them. The document holds Unicode text, so bytes that are not UTF-8 come back changed; a field
+// that still gives back the same text was not edited and keeps the bytes.
+struct FilledText {
+    std::string stored;
+    std::string shown;
+
+    std::string Kept(const std::string& now) const { return now == shown ? stored : now; }
+};
+
+// What PopulateFormValues put into the form; nothing until it has (UI thread only). Before then
+// the form holds the page's own values, which the user never saw settle: a save on exit then
+// writes nothing.
+struct FilledForm {
+    FilledText vboxPath;
+    FilledText vmName;
+    FilledText snapsPrefix;
+};
+std::optional<FilledForm> filled;
+
+FilledText Fill(const Engine::Element& root, const Control& control, std::string value) {
+    const Engine::Element field = Find(root, control);
+    field.SetValue(Engine::Value::String(value));
+    return {std::move(value), field.GetValue().ToString()};
+}
+
+std::string TextOf(const Engine::Element& root, const Control& control) {
+    return Find(root, control).GetValue().ToString();
+}
+
 } // namespace
 
 bool PopulateFormValues() {
     return Guarded(Operation::PopulateFormValues, false, [] {
-        const AppConfig::AppConfig& config = RequireConfig();
+        if (!CurrentAppConfig) {
+            ShowSettingsFailureOnce();
+            return false;
+        }
+        const AppConfig::AppConfig& config = *CurrentAppConfig;
         const Engine::Element root = Root();
         using Engine::Value;
+        FilledForm form;
         Find(root, SaveOnExitSwitch).SetChecked(config.GetIsSaveOnExit());
         Find(root, FirstSnapSwitch).SetChecked(config.GetIsFirstSnapImmediate());
         Find(root, NumSnapsInput).SetValue(Value::Int(config.GetNumSnaps()));
         Find(root, SnapsIntervalInput).SetValue(Value::Int(config.GetSnapsInterval()));
         Find(root, SnapsTimeoutInput).SetValue(Value::Int(config.GetSnapsTimeout()));
-        Find(root, VboxPathInput).SetValue(Value::String(config.GetVboxPath()));
-        Find(root, VmNameInput).SetValue(Value::String(config.GetVmName()));
-        Find(root, SnapsPrefixInput).SetValue(Value::String(config.GetSnapsPrefix()));
+        form.vboxPath = Fill(root, VboxPathInput, config.GetVboxPath());
+        form.vmName = Fill(root, VmNameInput, config.GetVmName());
+        form.snapsPrefix = Fill(root, SnapsPrefixInput, config.GetSnapsPrefix());
         Find(root, KeepNewestSwitch).SetChecked(config.GetIsKeepNewest());
         Find(root, KeepNewestInput).SetValue(Value::Int(config.GetKeepNewest()));
+        filled = std::move(form);
         return true;
     });
 }
@@ -46,6 +85,8 @@ bool PopulateFormValues() {
 bool SaveFormValues(const Engine::Value& isExitingValue) {
     return Guarded(Operation::SaveFormValues, false, [&] {
         const bool isExiting = isExitingValue.ToInt() != 0;
+        if (isExiting && !filled)
+            return true;
         AppConfig::AppConfig& config = RequireConfig();
         const Engine::Element root = Root();
 
@@ -62,21 +103,16 @@ bool SaveFormValues(const Engine::Value& isExitingValue) {
                 "snapshots interval");
         Require(config.SetSnapsTimeout(Find(root, SnapsTimeoutInput).GetValue().ToInt()),
                 "snapshots timeout");
-        Require(config.SetVboxPath(Find(root, VboxPathInput).GetValue().ToString()),
-                "VBoxManage path");
-
-        const Engine::Element dropDown = Find(root, VmNameSelect);
-        const std::int32_t position = dropDown.GetValue().ToInt();
-        std::string vmName;
-        if (position >= 1) {
-            const std::optional<Engine::Element> option = dropDown.NthChild(position - 1);
-            if (!option)
-                Raise("Could not find selected \"vm_name\" option in DOM.");
-            vmName = option->GetText();
-        }
-        Require(config.SetVmName(std::move(vmName)), "VM name");
-
-        Require(config.SetSnapsPrefix(Find(root, SnapsPrefixInput).GetValue().ToString()),
+        const auto text = [&](const Control& control, FilledText FilledForm::*field) {
+            const std::string now = TextOf(root, control);
+            return filled ? ((*filled).*field).Kept(now) : now;
+        };
+        Require(config.SetVboxPath(text(VboxPathInput, &FilledForm::vboxPath)), "VBoxManage path");
+        // The machine the user chose, or the one the settings named until the user chooses
+        // another: the drop-down may be between lists (its first machine selected, or none,
+        // until the remembered one is selected again).
+        Require(config.SetVmName(text(VmNameInput, &FilledForm::vmName)), "VM name");
+        Require(config.SetSnapsPrefix(text(SnapsPrefixInput, &FilledForm::snapsPrefix)),
                 "snapshot prefix");
         Require(config.SetIsKeepNewest(Find(root, KeepNewestSwitch).IsChecked()),
                 "keep only the newest");

@@ -44,6 +44,7 @@ struct UpdateVmNamesParams : NativeCallRecord {
     explicit UpdateVmNamesParams(NativeCallRecord record) : NativeCallRecord(std::move(record)) {}
 
     std::string CommandLine;
+    std::int32_t TimeoutSeconds = 0; // the form's time-out, limited to 10 to 600 by the runner
 };
 
 // The depth check before a series: the record plus the `snapshot list` command line and the
@@ -54,6 +55,7 @@ struct ReadSnapshotDepthParams : NativeCallRecord {
         : NativeCallRecord(std::move(record)) {}
 
     std::string CommandLine;
+    std::int32_t TimeoutSeconds = 0; // the form's time-out, limited to 10 to 600 by the runner
     std::int32_t NumSnaps = 0;
     std::int32_t KeepNewest = 0; // 0: the series keeps every snapshot
 };

@@ -4,6 +4,7 @@
 #include "support/Version.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 
 namespace Tarnwick::Cli {
@@ -15,6 +16,72 @@ template <class T> void Adopt(std::optional<T>& target, const CLI::Option* optio
         target = value;
 }
 
+// A whole number as people write it: decimal digits after an optional sign. CLI11's own
+// conversion would read "010" as octal and "0x3" as hexadecimal.
+std::optional<long long> DecimalValue(const std::string& text) {
+    const bool signed_ = !text.empty() && (text[0] == '-' || text[0] == '+');
+    const std::size_t first = signed_ ? 1 : 0;
+    if (first == text.size())
+        return std::nullopt;
+    constexpr long long cap = 1'000'000'000'000LL; // far beyond every range; no overflow
+    long long magnitude = 0;
+    for (std::size_t at = first; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return std::nullopt;
+        magnitude = std::min(magnitude * 10 + (text[at] - '0'), cap);
+    }
+    return text[0] == '-' ? -magnitude : magnitude;
+}
+
+// An integer option read as text and judged here, so that a bad value says which way it is bad.
+struct NumberOption {
+    std::string text;
+    CLI::Option* option = nullptr;
+
+    void Add(CLI::App& command, const std::string& name, const std::string& description, int min,
+             int max) {
+        option = command.add_option(name, text, description)
+                     ->type_name("INT")
+                     ->check(CLI::Validator(
+                         [min, max](const std::string& value) -> std::string {
+                             const std::optional<long long> number = DecimalValue(value);
+                             if (!number)
+                                 return value + " is not a number";
+                             if (*number < min || *number > max)
+                                 return value + " is not in range " + std::to_string(min) + " to " +
+                                        std::to_string(max);
+                             return {};
+                         },
+                         "INT in [" + std::to_string(min) + " - " + std::to_string(max) + "]"));
+    }
+    void AdoptInto(std::optional<int>& target) const {
+        if (option->count() > 0)
+            target = static_cast<int>(*DecimalValue(text));
+    }
+};
+
+// The arguments nobody took, in the order given. (CLI11 2.1's own message lists them backwards;
+// its ExtrasError joins the list from its end, so the list goes in reversed.)
+void RefuseExtras(const CLI::App& app) {
+    std::vector<std::string> extras = app.remaining(true);
+    if (extras.empty())
+        return;
+    std::reverse(extras.begin(), extras.end());
+    throw CLI::ExtrasError(extras);
+}
+
+// Without a subcommand the first word that is no option was meant as one: name it.
+void NameTheUnknownSubcommand(const CLI::App& app) {
+    if (!app.get_subcommands().empty())
+        return;
+    for (const std::string& word : app.remaining(false)) {
+        if (!word.empty() && word[0] != '-')
+            throw CLI::ValidationError("\"" + word +
+                                       "\" is not a subcommand; the subcommands are take and "
+                                       "list-vms");
+    }
+}
+
 } // namespace
 
 Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -23,35 +90,29 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
                  "tarnwick-cli");
     app.set_version_flag("--version", std::string("tarnwick-cli ") + CurrentAppVersionText);
     app.require_subcommand(1);
+    // Unexpected arguments are collected and refused after the parse, in the order given.
+    app.allow_extras();
 
     CLI::App* take = app.add_subcommand("take", "Take a series of snapshots of one machine.");
     TakeOptions takeOptions;
-    int count = 0, interval = 0, timeout = 0, keep = 0;
+    NumberOption count, interval, timeout, keep;
     std::string prefix, vboxPath;
     take->add_option("--vm", takeOptions.vmName, "The machine's name (or UUID)")->required();
-    const CLI::Option* countOption =
-        take->add_option("--count", count, "Number of snapshots")->check(CLI::Range(1, 500));
-    const CLI::Option* intervalOption =
-        take->add_option("--interval", interval,
-                         "Seconds from the end of one snapshot to the "
-                         "start of the next")
-            ->check(CLI::Range(1, 36000));
+    count.Add(*take, "--count", "Number of snapshots", 1, 500);
+    interval.Add(*take, "--interval",
+                 "Seconds from the end of one snapshot to the start of the next", 1, 36000);
     const CLI::Option* prefixOption =
         take->add_option("--prefix", prefix, "Snapshot name prefix; the number follows it");
-    const CLI::Option* timeoutOption =
-        take->add_option("--timeout", timeout, "Seconds one VBoxManage command may take")
-            ->check(CLI::Range(10, 600));
+    timeout.Add(*take, "--timeout", "Seconds one VBoxManage command may take", 10, 600);
     bool delayFirst = false;
     const CLI::Option* delayOption =
         take->add_flag("--delay-first,!--no-delay-first", delayFirst,
                        "Wait one interval before the first snapshot too (or not)");
-    CLI::Option* keepOption =
-        take->add_option("--keep", keep, "Keep only the newest K snapshots of this series")
-            ->check(CLI::Range(1, 250));
+    keep.Add(*take, "--keep", "Keep only the newest K snapshots of this series", 1, 250);
     take->add_flag("--keep-all", takeOptions.keepAll,
                    "Keep every snapshot of this series, even when the settings keep only the "
                    "newest")
-        ->excludes(keepOption);
+        ->excludes(keep.option);
     const CLI::Option* takeVboxOption =
         take->add_option("--vbox-path", vboxPath, "The folder that holds VBoxManage");
 
@@ -59,10 +120,19 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     std::string listVboxPath;
     const CLI::Option* listVboxOption =
         list->add_option("--vbox-path", listVboxPath, "The folder that holds VBoxManage");
+    NumberOption listTimeout;
+    listTimeout.Add(*list, "--timeout", "Seconds VBoxManage may take", 10, 600);
 
+    // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
-        app.parse(reversed);
+        try {
+            app.parse(reversed);
+        } catch (const CLI::RequiredError&) {
+            NameTheUnknownSubcommand(app);
+            throw;
+        }
+        RefuseExtras(app);
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error, std::cout, std::cerr);
         return code == 0 ? AllTaken : BadUsage;
@@ -70,13 +140,14 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     if (list->parsed()) {
         ListVmsOptions options;
         Adopt(options.vboxPath, listVboxOption, listVboxPath);
+        listTimeout.AdoptInto(options.timeoutSeconds);
         return options;
     }
-    Adopt(takeOptions.count, countOption, count);
-    Adopt(takeOptions.intervalSeconds, intervalOption, interval);
+    count.AdoptInto(takeOptions.count);
+    interval.AdoptInto(takeOptions.intervalSeconds);
     Adopt(takeOptions.prefix, prefixOption, prefix);
-    Adopt(takeOptions.timeoutSeconds, timeoutOption, timeout);
-    Adopt(takeOptions.keepNewest, keepOption, keep);
+    timeout.AdoptInto(takeOptions.timeoutSeconds);
+    keep.AdoptInto(takeOptions.keepNewest);
     Adopt(takeOptions.delayFirst, delayOption, delayFirst);
     Adopt(takeOptions.vboxPath, takeVboxOption, vboxPath);
     return takeOptions;

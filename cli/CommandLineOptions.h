@@ -23,6 +23,7 @@ struct TakeOptions {
 // `list-vms`.
 struct ListVmsOptions {
     std::optional<std::string> vboxPath;
+    std::optional<int> timeoutSeconds; // 10..600
 };
 
 // The command line read: a command to run, or an exit code when parsing already said all

@@ -7,6 +7,7 @@
 #include "cli/Terminal.h"
 #include "cli/VBoxManageOperations.h"
 #include "config/AppConfig.h"
+#include "config/SettingDefaults.h"
 #include "config/SettingsReader.h"
 #include "support/ErrorReporter.h"
 #include "vm/VBoxManageNames.h"
@@ -24,12 +25,22 @@ void Complain(const std::string& text) {
     std::fprintf(stderr, "tarnwick-cli: %s\n", text.c_str());
 }
 
-// The settings the window saved, or the built-in ones without a file; nothing when the file
-// cannot be read (the reporter has said why).
-std::unique_ptr<AppConfig::AppConfig> ReadSettings() {
+// The settings the window saved, or the built-in ones without a file. A file that cannot be read
+// (the reporter has said why) stops the command, naming the file, unless every value it needs
+// was given as an option (`everyValueGiven`): a warning then, and the command goes on with the
+// built-in values behind the options.
+std::unique_ptr<AppConfig::AppConfig> ReadSettings(bool everyValueGiven) {
     std::unique_ptr<AppConfig::AppConfig> settings = AppConfig::ReadAppConfig();
-    if (!settings)
-        Complain("the settings file cannot be read; give every value as an option or repair it");
+    if (settings)
+        return settings;
+    const std::string file = "the settings file \"" + AppConfig::SettingsFilePathText() + "\"";
+    if (!everyValueGiven) {
+        Complain(file + " cannot be read; give every value as an option or repair it");
+        return nullptr;
+    }
+    Complain("warning: " + file + " cannot be read; going on with the values given as options");
+    settings = std::make_unique<AppConfig::AppConfig>();
+    settings->SetSnapsTimeout(AppConfig::DefaultSnapsTimeout);
     return settings;
 }
 
@@ -49,7 +60,10 @@ bool HasVBoxManage(const std::string& folder) {
 } // namespace
 
 int RunTake(const TakeOptions& options) {
-    const std::unique_ptr<AppConfig::AppConfig> settings = ReadSettings();
+    const bool everyValueGiven = options.count && options.intervalSeconds && options.delayFirst &&
+                                 (options.keepNewest || options.keepAll) && options.prefix &&
+                                 options.vboxPath && options.timeoutSeconds;
+    const std::unique_ptr<AppConfig::AppConfig> settings = ReadSettings(everyValueGiven);
     if (!settings)
         return BadUsage;
     SeriesPlan plan;
@@ -90,20 +104,25 @@ int RunTake(const TakeOptions& options) {
 
 int RunListVms(const ListVmsOptions& options) {
     std::string folder;
-    if (options.vboxPath) {
+    std::int32_t timeout = AppConfig::DefaultSnapsTimeout;
+    if (options.vboxPath && options.timeoutSeconds) {
         folder = *options.vboxPath;
+        timeout = *options.timeoutSeconds;
     } else {
-        const std::unique_ptr<AppConfig::AppConfig> settings = ReadSettings();
+        // The time-out alone has a safe built-in value; a folder must be named.
+        const std::unique_ptr<AppConfig::AppConfig> settings =
+            ReadSettings(options.vboxPath.has_value());
         if (!settings)
             return BadUsage;
-        folder = settings->GetVboxPath();
+        folder = options.vboxPath.value_or(settings->GetVboxPath());
+        timeout = options.timeoutSeconds.value_or(settings->GetSnapsTimeout());
     }
     if (!HasVBoxManage(folder))
         return BadUsage;
     try {
         // On a thread of its own, as the window's worker runs it: its failure is one text.
         for (const std::string& name :
-             std::async(std::launch::async, [&folder] { return ListMachines(folder); }).get())
+             std::async(std::launch::async, [&] { return ListMachines(folder, timeout); }).get())
             std::printf("%s\n", name.c_str());
         return AllTaken;
     } catch (const OperationFailure& failure) {

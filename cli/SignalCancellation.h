@@ -4,8 +4,9 @@
 
 namespace Tarnwick::Cli {
 
-// Cancellation by SIGINT or SIGTERM (Ctrl+C in a terminal, systemd stopping the service): the
-// first one asks the series to stop between snapshots; the exit code then names the signal.
+// Cancellation by SIGINT, SIGTERM or SIGHUP (Ctrl+C in a terminal, systemd stopping the service,
+// a closed terminal): the first one asks the series to stop between snapshots; the exit code then
+// names the signal (SIGHUP as SIGTERM). SIGPIPE is ignored meanwhile.
 class SignalCancellation : public Cancellation {
 public:
     // Installs the handlers; one object per process.
@@ -16,7 +17,7 @@ public:
 
     bool Requested() const override;
     bool WaitUntil(std::chrono::steady_clock::time_point deadline) override;
-    // 130 after SIGINT, 143 after SIGTERM, 0 before either.
+    // 130 after SIGINT, 143 after SIGTERM or SIGHUP, 0 before any.
     int ExitCode() const;
 
 private:

@@ -40,11 +40,19 @@ SignalCancellation::SignalCancellation() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or ssh session ends the series as systemd's stop would: the snapshot
+    // VirtualBox is taking still gets reported, wherever the report can go.
+    ::sigaction(SIGHUP, &action, nullptr);
+    // A reader of the output that has gone (`| head`) must not end a series: failed writes of
+    // progress lines are dropped, errors still reach Error.log.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 SignalCancellation::~SignalCancellation() {
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
     UniqueFd(wakeRead).Reset();
     UniqueFd(wakeWrite).Reset();
     wakeRead = wakeWrite = -1;
@@ -64,6 +72,7 @@ int SignalCancellation::ExitCode() const {
     case SIGINT:
         return Interrupted;
     case SIGTERM:
+    case SIGHUP:
         return Terminated;
     default:
         return 0;

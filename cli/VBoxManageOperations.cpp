@@ -33,7 +33,8 @@ VBoxManageOperations::VBoxManageOperations(std::string folder, std::string machi
       timeoutSeconds(timeout) {}
 
 int VBoxManageOperations::CurrentDepth() {
-    return Judged([&] { return Vm::ReadSnapshotTree(vboxFolder, vmName)->CurrentDepth(); });
+    return Judged(
+        [&] { return Vm::ReadSnapshotTree(vboxFolder, vmName, timeoutSeconds)->CurrentDepth(); });
 }
 
 std::string VBoxManageOperations::Take(int number) {
@@ -45,8 +46,9 @@ void VBoxManageOperations::Delete(const std::string& uuid) {
     Judged([&] { return Vm::DeleteSnapshot(vboxFolder, vmName, uuid, timeoutSeconds); });
 }
 
-std::vector<std::string> ListMachines(const std::string& vboxFolder) {
-    return Judged([&] { return Vm::RunListVms(Vm::ListVmsCommandLine(vboxFolder)); });
+std::vector<std::string> ListMachines(const std::string& vboxFolder, std::int32_t timeoutSeconds) {
+    return Judged(
+        [&] { return Vm::RunListVms(Vm::ListVmsCommandLine(vboxFolder), timeoutSeconds); });
 }
 
 } // namespace Tarnwick::Cli

@@ -27,6 +27,6 @@ private:
 };
 
 // The machines `list vms` names, in order. Throws OperationFailure.
-std::vector<std::string> ListMachines(const std::string& vboxFolder);
+std::vector<std::string> ListMachines(const std::string& vboxFolder, std::int32_t timeoutSeconds);
 
 } // namespace Tarnwick::Cli

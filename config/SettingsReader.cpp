@@ -153,6 +153,13 @@ bool RetrieveVersionValue(const XmlNode* versions, const std::string& type, Vers
     });
 }
 
+std::string SettingsFilePathText() {
+    PathString path;
+    if (!GetAppDataPath(path, false, true))
+        path.clear();
+    return PathText(path + ConfigFileName);
+}
+
 std::unique_ptr<AppConfig> ReadAppConfig() {
     return Guarded(Operation::ReadAppConfig, std::unique_ptr<AppConfig>(), [] {
         auto config = std::make_unique<AppConfig>();

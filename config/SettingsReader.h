@@ -14,6 +14,10 @@ namespace Tarnwick::AppConfig {
 // any missing piece makes the whole file unreadable.
 std::unique_ptr<AppConfig> ReadAppConfig();
 
+// The settings file's path as messages show it to the user (its name alone when the data folder
+// is unknown).
+std::string SettingsFilePathText();
+
 // The setting `key` among the children of `settings` (first child whose "name" equals the key,
 // whatever its element name). Numbers and booleans come from the element's own text, converted
 // like std::stoi (a boolean is true exactly for 1); a text value is the content of the element's

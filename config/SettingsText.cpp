@@ -1,9 +1,11 @@
 #include "config/SettingsText.h"
 
 #include "config/XmlPrinter.h"
+#include "support/FileSystem.h"
+#include "support/Guarded.h"
 
+#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 namespace Tarnwick::AppConfig {
@@ -11,27 +13,24 @@ namespace {
 
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
-std::optional<std::string> ReadFileBytes(const PathString& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return std::nullopt;
-    std::string bytes;
-    char chunk[16384];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    // A read error (a folder in the file's place, an I/O fault) sets badbit; end of file does not.
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
-}
-
 } // namespace
 
+std::string PathText(const PathString& path) {
+    try {
+        return std::filesystem::path(path).string();
+    } catch (const std::exception&) {
+        // A name the narrow encoding cannot hold: its last part is still a useful hint.
+        return "Tarnwick.config";
+    }
+}
+
 std::optional<std::string> LoadSettingsText(const PathString& path) {
-    std::optional<std::string> bytes = ReadFileBytes(path);
-    if (!bytes)
+    const SmallFileRead read = ReadSmallRegularFile(path, SettingsFileSizeLimit);
+    if (read.outcome == SmallFileRead::Outcome::Missing)
         return std::nullopt;
-    std::string_view rest = *bytes;
+    if (read.outcome == SmallFileRead::Outcome::Refused)
+        Raise("The settings file \"" + PathText(path) + "\" cannot be read: " + read.reason + ".");
+    std::string_view rest = read.bytes;
     if (rest.starts_with(Utf8ByteOrderMark))
         rest.remove_prefix(Utf8ByteOrderMark.size());
     std::string text;

@@ -20,6 +20,10 @@ bool HasTextChild(const XmlNode& element) {
     return false;
 }
 
+bool IsCdata(const XmlNode& node) {
+    return node.type() == rapidxml::node_cdata;
+}
+
 class Printer {
 public:
     explicit Printer(std::string& text) : out(text) {}
@@ -59,8 +63,17 @@ private:
             Text({element.value(), element.value_size()});
         } else if (indented && !HasTextChild(element)) {
             out.push_back('\n');
-            for (const XmlNode* child = first; child != nullptr; child = child->next_sibling())
-                Node(*child, depth + 1, true);
+            for (const XmlNode* child = first; child != nullptr; child = child->next_sibling()) {
+                // Consecutive CDATA sections (one value holding "]]>") share a line: white space
+                // between them would belong to the value for other XML readers.
+                if (child != first && IsCdata(*child) && IsCdata(*child->previous_sibling())) {
+                    out.pop_back();
+                    Node(*child, depth + 1, false);
+                    out.push_back('\n');
+                } else {
+                    Node(*child, depth + 1, true);
+                }
+            }
             out.append(static_cast<std::size_t>(depth), '\t');
         } else {
             for (const XmlNode* child = first; child != nullptr; child = child->next_sibling()) {

@@ -12,7 +12,9 @@ namespace Tarnwick::AppConfig {
 // printed as it stands, so that parsing the result gives every text back unchanged. Text that
 // is only white space is written as character references, as the parser would drop it as
 // layout otherwise, and two texts in a row (a comment stood between them) are kept apart by an
-// empty comment. Line ends are LF; the document ends with an empty line.
+// empty comment. Consecutive CDATA sections (a value holding "]]>") stand together on one line,
+// so that no white space comes between them for other XML readers. Line ends are LF; the
+// document ends with an empty line.
 std::string PrintXml(const XmlNode& document);
 
 } // namespace Tarnwick::AppConfig

@@ -37,4 +37,15 @@ bool CreateFullDirectory(const PathString& path, bool silent) {
     });
 }
 
+SmallFileRead ReadSmallRegularFile(const PathString& path, std::size_t limit) {
+    SmallFileRead read = Platform::ReadRegularFile(path, limit);
+    if (read.outcome == SmallFileRead::Outcome::Read && read.bytes.size() > limit) {
+        read.outcome = SmallFileRead::Outcome::Refused;
+        read.bytes.clear();
+        read.reason =
+            "it is larger than " + std::to_string(limit / (std::size_t{1024} * 1024)) + " MiB";
+    }
+    return read;
+}
+
 } // namespace Tarnwick

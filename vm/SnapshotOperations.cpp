@@ -7,10 +7,11 @@
 namespace Tarnwick::Vm {
 
 std::optional<SnapshotTree> ReadSnapshotTree(const std::string& vboxFolder,
-                                             const std::string& vmName) {
+                                             const std::string& vmName,
+                                             std::int32_t timeoutSeconds) {
     return Guarded(Operation::ReadSnapshotTree, std::optional<SnapshotTree>(), [&] {
         return std::optional<SnapshotTree>(
-            RunListSnapshots(SnapshotListCommandLine(vboxFolder, vmName)));
+            RunListSnapshots(SnapshotListCommandLine(vboxFolder, vmName), timeoutSeconds));
     });
 }
 

@@ -18,7 +18,8 @@ namespace Tarnwick::Vm {
 // The machine's snapshot tree (its CurrentDepth() is what the depth limit counts); a machine
 // without snapshots gives an empty tree. ID 59; failure value none.
 std::optional<SnapshotTree> ReadSnapshotTree(const std::string& vboxFolder,
-                                             const std::string& vmName);
+                                             const std::string& vmName,
+                                             std::int32_t timeoutSeconds);
 
 // Takes the snapshot "<prefix><number>" and returns its UUID, read from VBoxManage's output (a
 // take that reports none has failed: the series could never delete it). ID 60; failure value

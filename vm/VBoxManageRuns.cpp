@@ -9,9 +9,9 @@
 
 namespace Tarnwick::Vm {
 
-std::vector<std::string> RunListVms(const std::string& commandLine) {
+std::vector<std::string> RunListVms(const std::string& commandLine, std::int32_t timeoutSeconds) {
     const CommandRun run =
-        RunCommand(commandLine, std::nullopt,
+        RunCommand(commandLine, timeoutSeconds,
                    "Child process could not be initiated to get virtual machine names.",
                    "Could not execute child process to get virtual machine names.");
     if (const std::optional<std::string> reason = JudgeListVmsRun(run.exitCode, run.output))
@@ -36,8 +36,8 @@ std::string TakenSnapshotUuid(const std::string& takeOutput) {
     return std::move(*uuid);
 }
 
-SnapshotTree RunListSnapshots(const std::string& commandLine) {
-    const CommandRun run = RunCommand(commandLine, std::nullopt,
+SnapshotTree RunListSnapshots(const std::string& commandLine, std::int32_t timeoutSeconds) {
+    const CommandRun run = RunCommand(commandLine, timeoutSeconds,
                                       "Child process could not be initiated to list snapshots.",
                                       "Could not execute child process to list snapshots.");
     return JudgeSnapshotListRun(run.exitCode, run.output);

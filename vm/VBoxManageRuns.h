@@ -15,8 +15,8 @@ namespace Tarnwick::Vm {
 // cannot be started); on the UI thread the runner reports it and this raises its own. For the
 // workers and the guarded operations of SnapshotOperations.h.
 
-// `list vms` (the runner's default time-out): the machine names.
-std::vector<std::string> RunListVms(const std::string& commandLine);
+// `list vms`: the machine names.
+std::vector<std::string> RunListVms(const std::string& commandLine, std::int32_t timeoutSeconds);
 
 // A take: exit code 0 and the progress text, or the failure text; returns the output.
 std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeoutSeconds);
@@ -26,9 +26,9 @@ std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeout
 // output when it names none (a series that deletes its old snapshots could never delete it).
 std::string TakenSnapshotUuid(const std::string& takeOutput);
 
-// `snapshot <vm> list --machinereadable` (the runner's default time-out): the snapshot tree;
-// a machine without snapshots gives an empty one.
-SnapshotTree RunListSnapshots(const std::string& commandLine);
+// `snapshot <vm> list --machinereadable`: the snapshot tree; a machine without snapshots gives
+// an empty one.
+SnapshotTree RunListSnapshots(const std::string& commandLine, std::int32_t timeoutSeconds);
 
 // A delete of the snapshot `snapshotUuid`, judged like a take.
 void RunDeleteSnapshot(const std::string& commandLine, std::string_view snapshotUuid,

@@ -1,5 +1,7 @@
-// SIGINT (Ctrl+C) and SIGTERM (systemd stopping the service) stop a series between snapshots: a
-// take under way is finished and judged first, then the summary, then the signal's exit code.
+// SIGINT (Ctrl+C), SIGTERM (systemd stopping the service) and SIGHUP (a closed terminal or ssh
+// session) stop a series between snapshots: a take under way is finished and judged first, then
+// the summary, then the signal's exit code. A reader of the output that goes away (SIGPIPE)
+// stops nothing.
 
 #include "CliFixture.h"
 #include "support/PosixHandles.h"
@@ -23,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 // Ctrl+C reaches the whole group.
 class RunningCli {
 public:
-    RunningCli(const std::vector<std::string>& args, const std::string& folder)
+    // `outputFd`: standard output, when not the file Out() reads.
+    RunningCli(const std::vector<std::string>& args, const std::string& folder, int outputFd = -1)
         : outPath(folder + "/cli.out"), errPath(folder + "/cli.err") {
         std::vector<std::string> words{CliPath};
         words.insert(words.end(), args.begin(), args.end());
@@ -33,8 +36,11 @@ public:
         argv.push_back(nullptr);
         SpawnFileActions actions;
         posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(actions.Get(), 1, outPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (outputFd >= 0)
+            posix_spawn_file_actions_adddup2(actions.Get(), outputFd, 1);
+        else
+            posix_spawn_file_actions_addopen(actions.Get(), 1, outPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(actions.Get(), 2, errPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         SpawnAttributes attributes;
@@ -100,8 +106,9 @@ TEST_F(CliStopTest, ASignalDuringTheCountdownStopsBeforeTheNextSnapshot) {
     const struct {
         int signal;
         int exitCode;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 143}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
         standin.Reset();
         standin.CreateVm(Machine);
         RunningCli cli(Take({"--count", "3", "--interval", "4"}), outputs.Path());
@@ -119,22 +126,50 @@ TEST_F(CliStopTest, ASignalDuringTheCountdownStopsBeforeTheNextSnapshot) {
     }
 }
 
-TEST_F(CliStopTest, CtrlCDuringATakeLetsItFinishThenStops) {
-    standin.Set("take.duration_ms", "3000");
-    RunningCli cli(Take({"--count", "3", "--interval", "1"}), outputs.Path());
-    ASSERT_TRUE(
-        WaitForTakes([](const auto& takes) { return takes.size() == 1 && !takes[0].endMs; }));
-    std::this_thread::sleep_for(500ms);
-    cli.SignalGroup(SIGINT); // the whole job, VBoxManage's group aside
-    EXPECT_EQ(cli.Wait(15s), 130) << cli.Err();
-    const auto takes = Takes();
-    ASSERT_EQ(takes.size(), 1u);
-    ASSERT_TRUE(takes[0].endMs) << "the take ran to its end";
-    EXPECT_EQ(takes[0].exitCode, 0);
-    EXPECT_EQ(standin.Snapshots(Machine).size(), 1u);
-    EXPECT_NE(cli.Out().find("1 out of 3 snapshots were taken at intervals of 1 seconds."),
-              std::string::npos)
-        << cli.Out();
+TEST_F(CliStopTest, ASignalDuringATakeLetsItFinishThenStops) {
+    const struct {
+        const char* what;
+        int signal;
+        bool toTheJob;
+        int exitCode;
+    } cases[] = {{"Ctrl+C", SIGINT, true, 130}, {"a closed session", SIGHUP, false, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin.Reset();
+        standin.CreateVm(Machine);
+        standin.Set("take.duration_ms", "3000");
+        RunningCli cli(Take({"--count", "3", "--interval", "1"}), outputs.Path());
+        ASSERT_TRUE(
+            WaitForTakes([](const auto& takes) { return takes.size() == 1 && !takes[0].endMs; }));
+        std::this_thread::sleep_for(500ms);
+        if (c.toTheJob)
+            cli.SignalGroup(c.signal); // the whole job, VBoxManage's group aside
+        else
+            cli.Signal(c.signal);
+        EXPECT_EQ(cli.Wait(15s), c.exitCode) << cli.Err();
+        const auto takes = Takes();
+        ASSERT_EQ(takes.size(), 1u);
+        ASSERT_TRUE(takes[0].endMs) << "the take ran to its end";
+        EXPECT_EQ(takes[0].exitCode, 0);
+        EXPECT_EQ(standin.Snapshots(Machine).size(), 1u);
+        // The snapshot VirtualBox finished is reported.
+        EXPECT_NE(cli.Out().find("Snapshot_1"), std::string::npos) << cli.Out();
+        EXPECT_NE(cli.Out().find("1 out of 3 snapshots were taken at intervals of 1 seconds."),
+                  std::string::npos)
+            << cli.Out();
+    }
+}
+
+TEST_F(CliStopTest, AReaderThatGoesAwayStopsNothing) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+    RunningCli cli(Take({"--count", "3", "--interval", "1"}), outputs.Path(), writeEnd.Get());
+    writeEnd.Reset();
+    readEnd.Reset(); // as `| head -c1` once it has its byte: every later write fails
+    EXPECT_EQ(cli.Wait(30s), 0) << cli.Err();
+    EXPECT_EQ(Takes().size(), 3u);
+    EXPECT_EQ(standin.Snapshots(Machine).size(), 3u);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "support/AppDataPath.h"
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 
 namespace Tarnwick::Testing {
 namespace {
@@ -214,18 +216,142 @@ TEST_F(CliTest, KeepOnlyTheNewestFromTheSettingsAppliesUnlessTheCommandLineSaysO
     }
 }
 
-TEST_F(CliTest, ASettingsFileThatCannotBeReadIsAUsageErrorAndLogged) {
+// Every value `take` can take from the settings file, given as options.
+const std::vector<std::string> EveryValue{"--count",   "1",      "--interval",       "1",
+                                          "--prefix",  "given-", "--no-delay-first", "--keep-all",
+                                          "--timeout", "30"};
+
+TEST_F(CliTest, ASettingsFileThatCannotBeReadIsAnErrorNamingItUnlessEveryValueIsGiven) {
     PathString settingsPath;
     ASSERT_TRUE(GetAppDataPath(settingsPath, true, false));
-    WriteFileBytes(NarrowPath(settingsPath + AppConfig::ConfigFileName),
-                   "<tarnwick><settings/></tarnwick>");
-    const ProcessResult run = Cli(Take({"--count", "1"}));
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("settings file cannot be read"), std::string::npos) << run.err;
-    const auto logged = LoggedErrors();
-    ASSERT_FALSE(logged.empty());
-    EXPECT_EQ(logged.back().id, 25);
+    const std::string path = NarrowPath(settingsPath + AppConfig::ConfigFileName);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"damaged", [&] { WriteFileBytes(path, "<tarnwick><settings/></tarnwick>"); }},
+        // Not taken for a missing file: that would start a series of the built-in values.
+        {"a folder in its place", [&] { std::filesystem::create_directory(path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        standin.Reset();
+        standin.CreateVm(Machine);
+        RemoveErrorLog();
+        c.make();
+
+        const ProcessResult refused = Cli(Take({"--count", "1"}));
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.err.find("the settings file \"" + path + "\" cannot be read"),
+                  std::string::npos)
+            << refused.err;
+        const auto logged = LoggedErrors();
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.back().id, 25);
+        EXPECT_TRUE(Takes().empty());
+
+        const ProcessResult ran = Cli(Take(EveryValue));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_NE(ran.err.find("warning: the settings file \"" + path + "\" cannot be read"),
+                  std::string::npos)
+            << ran.err;
+        ASSERT_EQ(standin.Snapshots(Machine).size(), 1u);
+        EXPECT_EQ(standin.Snapshots(Machine)[0].name, "given-1");
+
+        // list-vms needs a folder; its time-out has a built-in value.
+        EXPECT_EQ(Cli({"list-vms"}).exitCode, 2);
+        const ProcessResult listed = Cli({"list-vms", "--vbox-path", vbox.Path()});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_EQ(listed.out, Machine + "\n");
+    }
+    std::filesystem::remove_all(path);
+}
+
+TEST_F(CliTest, NumbersAreDecimal) {
+    const struct {
+        const char* count;
+        const char* refusal; // none: taken as `taken` snapshots
+        std::size_t taken;
+    } cases[] = {
+        {"2", nullptr, 2},
+        {"02", nullptr, 2},
+        {"+2", nullptr, 2},
+        {"010", nullptr, 10},
+        {"0x3", "--count: 0x3 is not a number", 0},
+        {"3.0", "--count: 3.0 is not a number", 0},
+        {"abc", "--count: abc is not a number", 0},
+        {"0", "--count: 0 is not in range 1 to 500", 0},
+        {"-1", "--count: -1 is not in range 1 to 500", 0},
+        {"501", "--count: 501 is not in range 1 to 500", 0},
+        {"99999999999999999999", "--count: 99999999999999999999 is not in range 1 to 500", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        standin.Reset();
+        standin.CreateVm(Machine);
+        const ProcessResult run =
+            Cli(Take({"--count", c.count, "--interval", "1", "--timeout", "010"}));
+        if (c.refusal) {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+        }
+        EXPECT_EQ(Takes().size(), c.taken);
+    }
+    // "08" is no bad octal number either.
+    const ProcessResult keep = Cli(Take({"--count", "1", "--interval", "1", "--keep", "08"}));
+    EXPECT_EQ(keep.exitCode, 0) << keep.err;
+    // The other number options are read alike.
+    for (const char* option : {"--interval", "--timeout", "--keep"}) {
+        const ProcessResult run = Cli(Take({option, "0x10"}));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(std::string(option) + ": 0x10 is not a number"), std::string::npos)
+            << run.err;
+    }
+}
+
+TEST_F(CliTest, UsageMessagesNameWhatIsWrongInTheOrderGiven) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {Take({"one", "two", "three"}), "The following arguments were not expected: one two three"},
+        {{"take", "first", "--vm", Machine, "second"},
+         "The following arguments were not expected: first second"},
+        {{"snap", "--vm", Machine}, "\"snap\" is not a subcommand"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = Cli(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
     EXPECT_TRUE(Takes().empty());
+}
+
+// The runner's failure text names the time-out it waited.
+TEST_F(CliTest, ListVmsWaitsTheTimeOutOfTheSettingsOrOfTheCommandLine) {
+    standin.Set("list.hang", "1");
+    AppConfig::AppConfig saved;
+    saved.SetAppVersion();
+    saved.SetConfigVersion();
+    saved.SetSnapsTimeout(11);
+    saved.SetVboxPath(vbox.Path());
+    ASSERT_TRUE(AppConfig::WriteNewAppConfig(&saved));
+    const struct {
+        std::vector<std::string> args;
+        const char* waited;
+    } cases[] = {
+        {{"list-vms"}, "within 11 seconds"},
+        {{"list-vms", "--timeout", "12"}, "within 12 seconds"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = Cli(c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.waited), std::string::npos) << run.err;
+    }
+    standin.EndHangingInvocations();
 }
 
 } // namespace

@@ -111,11 +111,44 @@ TEST_F(ExecutorTest, AfterTheMainLoopHasEndedNoRequestRuns) {
     inLoop.join();
     EXPECT_TRUE(ranInLoop.load());
 
-    auto ranAfter = std::make_shared<std::atomic<bool>>(false);
-    std::thread late([ranAfter] { GuiThreadExecutor::Execute([ranAfter] { *ranAfter = true; }); });
-    late.detach(); // stays blocked until the process ends, as a late worker does
+    // A late worker goes on without its request running, so the process can end.
+    std::atomic<bool> ranAfter{false};
+    std::atomic<bool> lateReturned{false};
+    std::thread late([&] {
+        GuiThreadExecutor::Execute([&] { ranAfter = true; });
+        lateReturned = true;
+    });
     PumpFor(std::chrono::milliseconds(300));
-    EXPECT_FALSE(ranAfter->load());
+    late.join();
+    EXPECT_TRUE(lateReturned.load());
+    EXPECT_FALSE(ranAfter.load());
+}
+
+TEST_F(ExecutorTest, ARequestStillWaitingWhenTheMainLoopEndsIsGivenUp) {
+    OpenMain();
+    std::atomic<bool> posted{false};
+    std::atomic<bool> ran{false};
+    std::atomic<bool> returned{false};
+    // Posted while nobody iterates the main context; the loop then ends before it runs.
+    std::thread worker([&] {
+        posted = true;
+        GuiThreadExecutor::Execute([&] { ran = true; });
+        returned = true;
+    });
+    while (!posted)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Engine::Quit();
+    EXPECT_EQ(Engine::RunMainLoop(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!returned && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(returned.load()) << "the worker still waits for a loop that has ended";
+    if (!returned)
+        worker.detach(); // as it would have stayed before
+    else
+        worker.join();
+    EXPECT_FALSE(ran.load());
 }
 
 } // namespace

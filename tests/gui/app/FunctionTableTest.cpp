@@ -90,7 +90,10 @@ TEST(FunctionTable, PopulateAndSaveTheFormAndTheAboutPanel) {
                  "document.querySelector('#keep_newest > input').value = '300';"
                  "document.querySelector('#vm_name > select').innerHTML ="
                  "  '<option value=\"1\">Alpha</option><option value=\"2\" selected>Beta &amp; "
-                 "Co</option>';");
+                 "Co</option>';"
+                 // The user's choice: the script remembers it.
+                 "document.querySelector('#vm_name > select').dispatchEvent("
+                 "  new Event('change', {bubbles: true}));");
             EXPECT_EQ(Eval("return await view.tisSaveFormValues(false);"), Value::Bool(true));
             const std::string file = ReadFileBytes(std::string(std::getenv("XDG_DATA_HOME")) +
                                                    "/Brackenholt/Tarnwick/Tarnwick.config");
@@ -152,7 +155,8 @@ TEST(FunctionTable, FormOperationsReportWhatTheDocumentLacks) {
         CloseMainWindow();
     });
     const auto logged = LoggedErrors();
-    ASSERT_EQ(logged.size(), 3u);
+    // Closing the window saves nothing: the form was never filled.
+    ASSERT_EQ(logged.size(), 2u);
     EXPECT_EQ(logged[0].id, 24);
     EXPECT_EQ(logged[0].message,
               "Exception in <<Tarnwick::Version::PopulateAboutWindow>>.\n\nCould not find "
@@ -160,11 +164,6 @@ TEST(FunctionTable, FormOperationsReportWhatTheDocumentLacks) {
     EXPECT_EQ(logged[1].id, 24);
     EXPECT_EQ(logged[1].message,
               "Exception in <<Tarnwick::AppConfig::PopulateFormValues>>.\n\nCould not find "
-              "\"is_save_on_exit\" in DOM.");
-    // Closing the window tries the save on exit, which cannot read this document either.
-    EXPECT_EQ(logged[2].id, 31);
-    EXPECT_EQ(logged[2].message,
-              "Exception in <<Tarnwick::AppConfig::SaveFormValues>>.\n\nCould not find "
               "\"is_save_on_exit\" in DOM.");
 }
 

@@ -136,7 +136,8 @@ TEST(NativeAsync, FormThatCannotBeReadReportsBuilderThenDispatcher) {
         CloseMainWindow();
     });
     const auto logged = LoggedErrors();
-    ASSERT_EQ(logged.size(), 9u); // the last one: the save on exit when the window closes
+    // Nothing more: the form was never filled, so closing the window saves nothing.
+    ASSERT_EQ(logged.size(), 8u);
     EXPECT_EQ(logged[0].message,
               "Exception in <<Tarnwick::VmControl::GetUpdateVmNamesParams>>.\n\nCould not find "
               "\"vbox_path\" in DOM.");

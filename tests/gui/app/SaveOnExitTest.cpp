@@ -10,6 +10,7 @@
 #include "config/SettingsWriter.h"
 #include "support/AppDataPath.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace Tarnwick::Testing {
@@ -83,6 +84,88 @@ TEST_P(SaveOnExit, EveryWayOfClosingSavesAsTheSwitchSays) {
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->GetIsSaveOnExit());
     EXPECT_EQ(saved->GetNumSnaps(), 42);
+}
+
+// A hand-written file whose texts are not UTF-8: the form shows them changed (U+FFFD), but a
+// text the user did not edit is saved as the bytes it was.
+TEST(SaveOnExitTexts, AnUneditedTextKeepsItsBytesAnEditedOneTakesTheEdit) {
+    AppConfig::AppConfig before;
+    before.SetAppVersion();
+    before.SetConfigVersion();
+    before.SetNumSnaps(10);
+    before.SetSnapsInterval(300);
+    before.SetSnapsTimeout(60);
+    before.SetIsSaveOnExit(true);
+    before.SetSnapsPrefix("\xFF\xFE\xC3\x28");
+    before.SetVmName("vm \xE9");
+    before.SetVboxPath("/opt/\xFF");
+    ASSERT_TRUE(AppConfig::WriteNewAppConfig(&before));
+
+    EXPECT_EQ(RunApp("form.html",
+                     [&] {
+                         ASSERT_EQ(Eval("return await view.tisPopulateFormValues();"),
+                                   Engine::Value::Bool(true));
+                         Eval("document.querySelector('#num_snaps > input').value = '42';"
+                              "document.querySelector('#vbox_path > input').value = '/opt/new';");
+                         CloseMainWindow();
+                     }),
+              0);
+    EXPECT_TRUE(LoggedErrors().empty());
+    const std::unique_ptr<AppConfig::AppConfig> saved = AppConfig::ReadAppConfig();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->GetNumSnaps(), 42);
+    EXPECT_EQ(saved->GetSnapsPrefix(), "\xFF\xFE\xC3\x28");
+    EXPECT_EQ(saved->GetVmName(), "vm \xE9");
+    EXPECT_EQ(saved->GetVboxPath(), "/opt/new");
+}
+
+// Closed before the form was filled: the page's own values were never the user's.
+TEST(SaveOnExitTexts, AWindowClosedBeforeItsFormWasFilledSavesNothing) {
+    AppConfig::AppConfig before;
+    before.SetAppVersion();
+    before.SetConfigVersion();
+    before.SetNumSnaps(7);
+    before.SetSnapsInterval(300);
+    before.SetSnapsTimeout(60);
+    before.SetIsSaveOnExit(true);
+    before.SetVmName("X");
+    ASSERT_TRUE(AppConfig::WriteNewAppConfig(&before));
+    const std::string original = ReadFileBytes(SettingsPath());
+    EXPECT_EQ(RunApp("form.html",
+                     [&] {
+                         Eval("document.querySelector('#is_save_on_exit .toggle_switch').checked "
+                              "= true;");
+                         CloseMainWindow();
+                     }),
+              0);
+    EXPECT_TRUE(LoggedErrors().empty());
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), original);
+}
+
+// A settings file that cannot be read is shown to the user once, with its path and the reason,
+// and never saved over.
+TEST(UnreadableSettings, AreShownOnceAndTheFileIsLeftAsItIs) {
+    std::filesystem::create_directories(SettingsPath()); // a folder in the file's place
+    std::string shown;
+    EXPECT_EQ(RunApp("form.html",
+                     [&] {
+                         EXPECT_EQ(Eval("return await view.tisPopulateAboutWindow();"),
+                                   Engine::Value::Bool(false));
+                         EXPECT_EQ(Eval("return await view.tisPopulateFormValues();"),
+                                   Engine::Value::Bool(false));
+                         Eval("document.querySelector('#is_save_on_exit .toggle_switch').checked "
+                              "= true;");
+                         shown = Eval("return JSON.stringify(shownErrors);").ToString();
+                         CloseMainWindow();
+                     }),
+              0);
+    EXPECT_EQ(shown.find("\"2.0.0.0\",25,"), 2u) << shown;
+    EXPECT_EQ(shown.find("],["), std::string::npos) << "shown more than once: " << shown;
+    EXPECT_NE(shown.find("it is a folder, not a file"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The settings file \\\"" + SettingsPath() + "\\\" could not be read"),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(std::filesystem::is_directory(SettingsPath()));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& param) {

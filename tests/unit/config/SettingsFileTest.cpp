@@ -153,20 +153,24 @@ TEST_F(SettingsFileTest, TextEndsAtItsFirstZeroByte) {
     EXPECT_TRUE(reports.Reports().empty());
 }
 
-TEST_F(SettingsFileTest, TextHoldingCdataEndIsSplitOverSections) {
+// The sections stand side by side on one line: white space between them would be part of the
+// value for every XML reader that does not drop it as RapidXML does.
+TEST_F(SettingsFileTest, TextHoldingCdataEndIsSplitOverSectionsOnOneLine) {
     AppConfig::AppConfig config;
     SettingsValues values;
     values.vboxPath = "/usr/bin";
-    values.snapsPrefix = "a]]>b";
+    values.snapsPrefix = "a]]>b]]>";
     values.ApplyTo(config);
     ASSERT_TRUE(AppConfig::WriteAppConfig(&config, false));
     const std::string expectedEntry = CrLfLines({
         R"(		<setting name="snaps_prefix" firstinversion="1">)",
-        R"(			<![CDATA[a]]]]>)",
-        R"(			<![CDATA[>b]]>)",
+        R"(			<![CDATA[a]]]]><![CDATA[>b]]]]><![CDATA[>]]>)",
         R"(		</setting>)",
     });
     EXPECT_NE(ReadSettingsFile().find(expectedEntry), std::string::npos) << ReadSettingsFile();
+    const std::unique_ptr<AppConfig::AppConfig> read = AppConfig::ReadAppConfig();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetSnapsPrefix(), "a]]>b]]>");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "config/SettingsReader.h"
 #include "config/SettingsWriter.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -202,6 +203,34 @@ void ExpectSavesKeepTheRecord(const AppConfig::AppConfig& read) {
         EXPECT_EQ(ReadSettingsFile(), twice);
     }
     WriteSettingsFile(original);
+}
+
+void ExpectRefusedAndKept(const std::string& path, const std::string& reason) {
+    namespace fs = std::filesystem;
+    const fs::file_type kind = fs::status(path).type();
+    const std::string bytes = kind == fs::file_type::regular ? ReadFileBytes(path) : "";
+    const std::string detail = "The settings file \"" + path + "\" cannot be read: " + reason + ".";
+    const auto framed = [&](const std::string& name) {
+        return "Exception in <<Tarnwick::AppConfig::" + name + ">>.\n\n" + detail;
+    };
+    {
+        CaptureReports reports;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(AppConfig::ReadAppConfig(), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        ExpectReports(reports.Reports(), {{25, framed("ReadAppConfig")}});
+    }
+    {
+        CaptureReports reports;
+        AppConfig::AppConfig config;
+        SettingsValues().ApplyTo(config);
+        EXPECT_FALSE(AppConfig::WriteAppConfig(&config, false));
+        ExpectReports(reports.Reports(), {{36, framed("WriteAppConfig")}});
+    }
+    EXPECT_EQ(fs::status(path).type(), kind);
+    if (kind == fs::file_type::regular) {
+        EXPECT_EQ(ReadFileBytes(path), bytes);
+    }
 }
 
 } // namespace Tarnwick::Testing

@@ -85,4 +85,9 @@ std::ostream& operator<<(std::ostream& out, const RecordValues& values);
 // saved, and saving it again and again to give the same bytes. The file is restored afterwards.
 void ExpectSavesKeepTheRecord(const AppConfig::AppConfig& read);
 
+// Expects what stands at `path` (the settings file's place) to be refused promptly by the reader
+// and by a save, each with one report naming the path and `reason`, and to be left as it was
+// (its kind, and a regular file's bytes).
+void ExpectRefusedAndKept(const std::string& path, const std::string& reason);
+
 } // namespace Tarnwick::Testing

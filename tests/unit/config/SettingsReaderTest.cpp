@@ -66,6 +66,13 @@ TEST_F(SettingsReader, AcceptedFiles) {
              "</settings><more/><versions><note>n</note>" + ConfigVersionEntry + AppVersionEntry +
              "</versions></tarnwick>",
          Defaults()},
+        {"numbers are decimal: a leading zero makes no octal number",
+         Document(Entries({{"num_snaps", Entry("num_snaps", "010")},
+                           {"snaps_interval", Entry("snaps_interval", "0600")}})),
+         DefaultsWith([](SettingsValues& v) {
+             v.numSnaps = 10;
+             v.snapsInterval = 600;
+         })},
         {"children without a name attribute are skipped",
          Document("<setting>5</setting><setting nam=\"num_snaps\">6</setting>" + Entries()),
          Defaults()},
@@ -198,14 +205,40 @@ TEST_F(SettingsReader, VersionsComeFromTheFile) {
     EXPECT_TRUE(reports.Reports().empty());
 }
 
-TEST_F(SettingsReader, UnreadableFileCountsAsNoFile) {
+TEST_F(SettingsReader, NoFileMeansTheBuiltInValues) {
     CaptureReports reports;
-    std::filesystem::create_directories(SettingsFilePath()); // a folder in the file's place
     const std::unique_ptr<AppConfig::AppConfig> config = AppConfig::ReadAppConfig();
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(config->GetNumSnaps(), 10);
     EXPECT_EQ(config->GetSnapsPrefix(), "Snapshot_");
     EXPECT_TRUE(reports.Reports().empty());
+    EXPECT_FALSE(std::filesystem::exists(SettingsFilePath())); // nothing is created
+}
+
+// What stands in the file's place but cannot be read as it is refused by name and left alone:
+// taking the built-in values instead would run a series nobody asked for, and a save would
+// replace what the user has there.
+TEST_F(SettingsReader, WhatIsNoReadableFileIsRefusedNamingThePathAndLeftAsItIs) {
+    const std::string path = SettingsFilePath();
+    {
+        SCOPED_TRACE("a folder");
+        std::filesystem::create_directories(path);
+        ExpectRefusedAndKept(path, "it is a folder, not a file");
+        std::filesystem::remove(path);
+    }
+    {
+        SCOPED_TRACE("a file larger than the limit");
+        WriteSettingsFile(Document(Entries()) + std::string(4 * 1024 * 1024, ' '));
+        ExpectRefusedAndKept(path, "it is larger than 4 MiB");
+    }
+    {
+        SCOPED_TRACE("a file just within the limit");
+        const std::string document = Document(Entries());
+        WriteSettingsFile(document + std::string(4 * 1024 * 1024 - document.size(), ' '));
+        CaptureReports reports;
+        EXPECT_NE(AppConfig::ReadAppConfig(), nullptr);
+        EXPECT_TRUE(reports.Reports().empty());
+    }
 }
 
 TEST_F(SettingsReader, RefusedFiles) {

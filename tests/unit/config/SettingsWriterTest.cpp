@@ -247,7 +247,7 @@ TEST_F(SettingsWriterTest, FailuresReportInnermostFirst) {
     // No record.
     EXPECT_FALSE(AppConfig::WriteAppConfig(nullptr, false));
     EXPECT_FALSE(AppConfig::WriteNewAppConfig(nullptr));
-    // A folder in the file's place: it cannot be read, and the new file cannot take its place.
+    // A folder in the file's place: it cannot be read, so nothing takes its place.
     const std::string folder = std::filesystem::path(SettingsFilePath()).parent_path().string();
     std::filesystem::create_directories(SettingsFilePath());
     EXPECT_FALSE(AppConfig::WriteAppConfig(&config, false));
@@ -257,8 +257,8 @@ TEST_F(SettingsWriterTest, FailuresReportInnermostFirst) {
     std::vector<LoggedError> expected = {
         {36, Framed("WriteAppConfig", "Could not retrieve app config.")},
         {37, Framed("WriteNewAppConfig", "Could not retrieve app config.")},
-        {37, Framed("WriteNewAppConfig", "Cannot write to app config document.")},
-        {36, Framed("WriteAppConfig", "Could not write new app config document.")}};
+        {36, Framed("WriteAppConfig", "The settings file \"" + SettingsFilePath() +
+                                          "\" cannot be read: it is a folder, not a file.")}};
     // No data folder (no test can make Windows' known-folder query fail).
     if (!OnWindows) {
         ScopedEnv dataHome("XDG_DATA_HOME", "relative");

@@ -25,7 +25,7 @@ constexpr std::int32_t TimeoutSeconds = 30;
 class SnapshotOperationsTest : public ReportingTest {
 protected:
     std::optional<Vm::SnapshotTree> Read(const std::string& vm) const {
-        return Vm::ReadSnapshotTree(folder.Path(), vm);
+        return Vm::ReadSnapshotTree(folder.Path(), vm, TimeoutSeconds);
     }
     std::optional<std::string> Take(const std::string& vm, const std::string& prefix,
                                     std::int32_t number) const {
@@ -128,7 +128,8 @@ TEST_F(SnapshotOperationsTest, FailuresOffTheUiThreadCarryVBoxManagesOwnText) {
         std::string text;
     };
     const Case cases[] = {
-        {"list of an unknown machine", "", [&] { Vm::ReadSnapshotTree(folder.Path(), "Nope"); },
+        {"list of an unknown machine", "",
+         [&] { Vm::ReadSnapshotTree(folder.Path(), "Nope", TimeoutSeconds); },
          "Child process did not exit correctly while listing snapshots.\n\nExit code : 1\n"
          "VBoxManage output :\n" +
              Standin::UnknownMachineError("Nope")},
@@ -153,8 +154,8 @@ TEST_F(SnapshotOperationsTest, FailuresOffTheUiThreadCarryVBoxManagesOwnText) {
              "component MediumWrap, interface IMedium\nVBoxManage: error: Context: "
              "\"RTEXITCODE handleSnapshot(HandlerArg *)\" at line 884 of file "
              "VBoxManageSnapshot.cpp\n"},
-        {"no VBoxManage in the folder", "", [&] { Vm::ReadSnapshotTree(missing, "vm"); },
-         notStarted},
+        {"no VBoxManage in the folder", "",
+         [&] { Vm::ReadSnapshotTree(missing, "vm", TimeoutSeconds); }, notStarted},
         {"no VBoxManage to take with", "",
          [&] { Vm::TakeSnapshot(missing, "vm", "s", 1, TimeoutSeconds); }, notStarted},
         {"no VBoxManage to delete with", "",
@@ -210,7 +211,7 @@ TEST_F(SnapshotOperationsTest, OnTheUiThreadFailuresAreReportedUnderTheirIds) {
     // A program that cannot be started: the runner reports each of its levels first.
     CaptureReports missing;
     const TempFolder emptyFolder;
-    EXPECT_FALSE(Vm::ReadSnapshotTree(emptyFolder.Path(), "vm").has_value());
+    EXPECT_FALSE(Vm::ReadSnapshotTree(emptyFolder.Path(), "vm", TimeoutSeconds).has_value());
     std::vector<std::int32_t> ids;
     for (const auto& report : missing.Reports())
         ids.push_back(report.id);
