@@ -118,9 +118,9 @@ void PendingReply::Send(const std::string& replyJson) {
                         ",\"text\":" + JsonQuote(replyJson) + "}");
 }
 
-std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandler> handler,
-                                                 std::optional<DialogSetup> dialog, int width,
-                                                 int height) {
+std::shared_ptr<WindowState> WindowState::CreateFrame(std::shared_ptr<ScriptCallHandler> handler,
+                                                      std::optional<DialogSetup> dialog, int width,
+                                                      int height) {
     auto state = std::make_shared<WindowState>();
     state->handler = std::move(handler);
     state->isMain = !dialog;
@@ -150,6 +150,13 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
     state->frame = std::make_unique<HostWindow>(width, height, state->isMain ? mainMinimumWidth : 0,
                                                 state->isMain ? mainMinimumHeight : 0, ownerWindow,
                                                 std::move(handlers));
+    return state;
+}
+
+std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandler> handler,
+                                                 std::optional<DialogSetup> dialog, int width,
+                                                 int height) {
+    auto state = CreateFrame(std::move(handler), std::move(dialog), width, height);
 
     // Shared with the completion handler, which may come after this wait gave up.
     struct Creation {
@@ -180,7 +187,7 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
         }
     }
     const HRESULT result = creation->result;
-    if (!state->AttachView(result, creation->controller.Get())) {
+    if (!state->AttachController(result, creation->controller.Get())) {
         const std::string text = "Tarnwick's window could not show its documents: the WebView2 "
                                  "controller could not be created.\n\n" +
                                  DescribeHresult(result);
@@ -195,10 +202,11 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
     return state;
 }
 
-bool WindowState::AttachView(HRESULT result, ICoreWebView2Controller* created) {
+bool WindowState::AttachController(HRESULT result, ICoreWebView2Controller* created) {
     if (FAILED(result) || !created)
         return false;
     controller = ComPtr<ICoreWebView2Controller>::Retain(created);
+    ComPtr<ICoreWebView2> view;
     if (FAILED(controller->get_CoreWebView2(view.Put())) || !view)
         return false;
     const std::weak_ptr<WindowState> weak = weak_from_this();
@@ -289,14 +297,18 @@ bool WindowState::AttachView(HRESULT result, ICoreWebView2Controller* created) {
             })
             .Get(),
         &token);
-    const std::wstring bridge = Utf8ToWide(BridgeScriptSource(BridgePostMessageSource()));
-    view->AddScriptToExecuteOnDocumentCreated(bridge.c_str(), nullptr);
+    AttachPage(MakeWebView2Page(view));
 
     RECT client{};
     ::GetClientRect(frame->Handle(), &client);
     controller->put_Bounds(client);
     controller->put_IsVisible(TRUE);
     return true;
+}
+
+void WindowState::AttachPage(std::unique_ptr<WebPage> newPage) {
+    page = std::move(newPage);
+    page->AddScriptOnDocumentCreated(Utf8ToWide(BridgeScriptSource(BridgePostMessageSource())));
 }
 
 WindowState::~WindowState() {
@@ -308,12 +320,12 @@ void WindowState::Navigate(const std::string& target) {
     if (!IsOpen())
         return;
     uri = target;
-    view->Navigate(Utf8ToWide(NarrowToUtf8(target)).c_str());
+    page->Navigate(Utf8ToWide(NarrowToUtf8(target)));
 }
 
 void WindowState::PostJson(const std::string& json) {
     if (IsOpen())
-        view->PostWebMessageAsJson(Utf8ToWide(json).c_str());
+        page->PostWebMessageAsJson(Utf8ToWide(json));
 }
 
 void WindowState::ExecuteScript(const std::string& body, const ScriptConstants& constants,
@@ -328,23 +340,17 @@ void WindowState::ExecuteScript(const std::string& body, const ScriptConstants& 
         script += ".catch(() => {});";
     }
     const std::weak_ptr<WindowState> weak = weak_from_this();
-    view->ExecuteScript(
-        Utf8ToWide(script).c_str(),
-        ComCallback<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>::Make(
-            IID_ICoreWebView2ExecuteScriptCompletedHandler,
-            [weak, resultId](HRESULT outcome, LPCWSTR) {
-                // The script never ran (no document): its waiter must not wait for good.
-                const auto self = weak.lock();
-                if (!self || !resultId || SUCCEEDED(outcome))
-                    return S_OK;
-                if (const auto found = self->scriptsRunning.find(*resultId);
-                    found != self->scriptsRunning.end()) {
-                    found->second->error = "The script could not run: " + DescribeHresult(outcome);
-                    found->second->done = true;
-                }
-                return S_OK;
-            })
-            .Get());
+    page->ExecuteScript(Utf8ToWide(script), [weak, resultId](HRESULT outcome) {
+        // The script never ran (no document): its waiter must not wait for good.
+        const auto self = weak.lock();
+        if (!self || !resultId)
+            return;
+        if (const auto found = self->scriptsRunning.find(*resultId);
+            found != self->scriptsRunning.end()) {
+            found->second->error = "The script could not run: " + DescribeHresult(outcome);
+            found->second->done = true;
+        }
+    });
 }
 
 JsonValue WindowState::CallScript(const std::string& body, const ScriptConstants& constants) {
@@ -438,7 +444,7 @@ void WindowState::Destroyed() {
         controller->Close();
         controller.Reset();
     }
-    view.Reset();
+    page.reset();
     FailRunningScripts("The window has closed while native code was waiting for it.");
     if (openDialog && Access::StateOf(*openDialog)->IsOpen())
         Access::StateOf(*openDialog)->frame->Close();

@@ -5,6 +5,7 @@
 #include "engine/webview2/ComPtr.h"
 #include "engine/webview2/HostWindow.h"
 #include "engine/webview2/Json.h"
+#include "engine/webview2/WebPage.h"
 #include "engine/webview2/WebView2Api.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ private:
 // Named constants a script body reads, each a JSON literal (e.g. {"op", "\"root\""}).
 using ScriptConstants = std::vector<std::pair<std::string, std::string>>;
 
-// Everything behind one Window: its Win32 frame, the WebView2 controller and view (null once
+// Everything behind one Window: its Win32 frame, the WebView2 controller and its page (null once
 // closed), the app's script-call handler, the synchronous calls into the page under way, and
 // for a dialogue its opener, parameters and pending answer. It answers the engine's services
 // for its document.
@@ -64,6 +65,12 @@ public:
     static std::shared_ptr<WindowState> Create(std::shared_ptr<ScriptCallHandler> handler,
                                                std::optional<DialogSetup> dialog, int width,
                                                int height);
+    // The frame alone, without a page (Create's first step; tests give it a page of their own).
+    static std::shared_ptr<WindowState> CreateFrame(std::shared_ptr<ScriptCallHandler> handler,
+                                                    std::optional<DialogSetup> dialog, int width,
+                                                    int height);
+    // Puts `newPage` in the frame: the bridge is injected into every document from now on.
+    void AttachPage(std::unique_ptr<WebPage> newPage);
     WindowState() = default;
     WindowState(const WindowState&) = delete;
     WindowState& operator=(const WindowState&) = delete;
@@ -71,7 +78,7 @@ public:
 
     std::unique_ptr<HostWindow> frame;
     ComPtr<ICoreWebView2Controller> controller;
-    ComPtr<ICoreWebView2> view;
+    std::unique_ptr<WebPage> page;
     std::shared_ptr<ScriptCallHandler> handler;
     bool isMain = false;
     Window* owner = nullptr;
@@ -102,7 +109,7 @@ public:
     bool OnNavigationStarting(const std::string& target);
 
     // The engine's services.
-    bool IsOpen() const override { return view && frame && frame->IsOpen(); }
+    bool IsOpen() const override { return page && frame && frame->IsOpen(); }
     void CloseWithValue(std::optional<std::string> valueJson) override;
     void MinimizeWindow() override;
     void ToggleMaximizeWindow() override;
@@ -124,7 +131,7 @@ private:
     std::int64_t nextScriptId = 1;
     std::map<std::int64_t, std::shared_ptr<ScriptResult>> scriptsRunning;
 
-    bool AttachView(HRESULT result, ICoreWebView2Controller* created);
+    bool AttachController(HRESULT result, ICoreWebView2Controller* created);
     void ExecuteScript(const std::string& body, const ScriptConstants& constants,
                        std::optional<std::int64_t> resultId);
     void FailRunningScripts(const std::string& reason);
