@@ -65,9 +65,8 @@ HostWindow::HostWindow(int width, int height, int minimumWidthAt96, int minimumH
     RegisterClassOnce(Procedure);
     // A pop-up draws no frame or caption; the system menu keeps Alt+F4 and the taskbar's close.
     const DWORD style = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-    ::CreateWindowExW(owner ? WS_EX_DLGMODALFRAME : WS_EX_APPWINDOW, className, L"Tarnwick", style,
-                      CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr,
-                      ::GetModuleHandleW(nullptr), this);
+    ::CreateWindowExW(owner ? 0 : WS_EX_APPWINDOW, className, L"Tarnwick", style, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 0, 0, owner, nullptr, ::GetModuleHandleW(nullptr), this);
     if (!window)
         return;
     dpi = ::GetDpiForWindow(window);
