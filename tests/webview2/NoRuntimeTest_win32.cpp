@@ -1,14 +1,21 @@
-// tarnwick.exe on a machine without the WebView2 Runtime (Wine has none): the real program with
-// the real WebView2Loader.dll beside it finds no runtime, says so in a message box, logs it and
-// exits with a failure code; never a crash, never a blank window.
+// tarnwick.exe as it ships (a window program with its resources and its loader beside it), and
+// on a machine without the WebView2 Runtime (Wine has none): the real program with the real
+// WebView2Loader.dll finds no runtime, says so in a message box, logs it and exits with a
+// failure code; never a crash, never a blank window.
 
 #include "common/ErrorLog.h"
+#include "common/TempFolder.h"
 #include "common/WindowsProcesses.h"
+#include "common/WindowsResources.h"
 #include "support/AppDataPath.h"
 #include "support/ErrorIds.h"
+#include "support/Version.h"
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <windows.h>
 
@@ -79,6 +86,43 @@ TEST(NoRuntime, TarnwickSaysWhatIsMissingLogsItAndFails) {
     // The tests' Wine session has a (virtual) display, so the box was on screen.
     EXPECT_NE(shown.find(L"Evergreen WebView2 Runtime"), std::wstring::npos);
     RemoveErrorLog();
+}
+
+struct ModuleFreer {
+    void operator()(HMODULE module) const noexcept { ::FreeLibrary(module); }
+};
+
+TEST(TarnwickExecutable, AWindowProgramWithItsResourcesAndItsLoaderBesideIt) {
+    const std::filesystem::path program = TARNWICK_APP;
+    // The PE header's subsystem: a window program, no console of its own.
+    const std::string image = ReadFileBytes(program.string());
+    ASSERT_GT(image.size(), sizeof(IMAGE_DOS_HEADER));
+    IMAGE_DOS_HEADER dos{};
+    std::memcpy(&dos, image.data(), sizeof dos);
+    IMAGE_NT_HEADERS64 nt{};
+    ASSERT_LE(static_cast<std::size_t>(dos.e_lfanew) + sizeof nt, image.size());
+    std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof nt);
+    EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+
+    std::vector<char> info = VersionInfoOf(program.wstring());
+    ASSERT_FALSE(info.empty());
+    const std::string version = CurrentAppVersionText;
+    EXPECT_EQ(VersionString(info, L"FileVersion"), std::wstring(version.begin(), version.end()));
+    EXPECT_EQ(VersionString(info, L"OriginalFilename"), L"tarnwick.exe");
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFreer> module(::LoadLibraryExW(
+        program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_NE(module, nullptr);
+    const std::string manifest =
+        ResourceText(module.get(), MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
+    EXPECT_NE(manifest.find("PerMonitorV2"), std::string::npos) << manifest;
+    EXPECT_FALSE(ResourceText(module.get(), MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(1)).empty())
+        << "the icon group";
+    // The documents, with their index.
+    EXPECT_NE(
+        ResourceText(module.get(), L"TARNWICKUI", MAKEINTRESOURCEW(1000)).find("/app/main.html"),
+        std::string::npos);
+
+    EXPECT_TRUE(std::filesystem::is_regular_file(program.parent_path() / "WebView2Loader.dll"));
 }
 
 } // namespace
