@@ -216,7 +216,10 @@ bool WindowState::AttachController(HRESULT result, ICoreWebView2Controller* crea
         settings->put_AreDevToolsEnabled(FALSE);
         settings->put_IsStatusBarEnabled(FALSE);
         settings->put_IsZoomControlEnabled(FALSE);
-        settings->put_AreDefaultContextMenusEnabled(FALSE);
+        // A window of forms, not a browser: F5 or Ctrl+R must not reload the document (and lose
+        // the form), Ctrl+P print it, and so on. Editing keys and the context menu stay.
+        if (const auto keys = settings.As<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3))
+            keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
     }
     EventRegistrationToken token{};
     view->add_WebMessageReceived(
