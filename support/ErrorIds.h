@@ -104,6 +104,8 @@ namespace ErrorId {
 inline constexpr std::int32_t WorkerFailure = 56;
 inline constexpr std::int32_t MachineListNotPlaced = 57;
 inline constexpr std::int32_t WorkersStillRunning = 58;
+// The window cannot be shown at all (no web engine, or it failed to start).
+inline constexpr std::int32_t WindowEngineUnavailable = 64;
 } // namespace ErrorId
 
 } // namespace Tarnwick

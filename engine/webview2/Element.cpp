@@ -1,0 +1,104 @@
+#include "engine/Element.h"
+
+#include "engine/Engine.h"
+#include "engine/webview2/EngineContext.h"
+#include "engine/webview2/ValueCodec.h"
+#include "engine/webview2/WindowState.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace Tarnwick::Engine {
+
+using namespace Backend;
+
+namespace {
+
+constexpr const char* domCall = "return __tarnwickBridge.dom(op, id, a);";
+
+ScriptConstants DomArguments(const char* operation, std::int64_t id, const std::string& json) {
+    return {{"op", JsonQuote(operation)}, {"id", std::to_string(id)}, {"a", JsonQuote(json)}};
+}
+
+std::optional<Element> ElementFromId(const std::weak_ptr<WindowState>& state, const Value& id) {
+    if (id.ToInt() == 0)
+        return std::nullopt;
+    return Access::MakeElement(state, id.ToInt());
+}
+
+Value Call(const ElementHandle& handle, const char* operation, const Value& argument) {
+    const auto state = handle.state.lock();
+    if (!state || !state->IsOpen())
+        throw std::runtime_error("The window of the element has closed.");
+    const JsonValue result = state->CallScript(
+        domCall, DomArguments(operation, handle.id, EncodeValue(argument, nullptr)));
+    return DecodeValue(&result, state);
+}
+
+} // namespace
+
+namespace Backend {
+
+ElementHandle::ElementHandle(std::weak_ptr<WindowState> windowState, std::int64_t elementId)
+    : state(std::move(windowState)), id(elementId) {}
+
+ElementHandle::~ElementHandle() {
+    if (HasStopped() || !OnUiThread())
+        return;
+    if (const auto window = state.lock(); window && window->IsOpen())
+        window->PostScript(domCall, DomArguments("release", id, ""));
+}
+
+Element Access::MakeElement(std::weak_ptr<WindowState> state, std::int64_t id) {
+    return Element(std::make_unique<ElementHandle>(std::move(state), id));
+}
+
+const ElementHandle& Access::HandleOf(const Element& element) {
+    return *element.handle;
+}
+
+} // namespace Backend
+
+Element::Element(std::unique_ptr<ElementHandle> elementHandle) : handle(std::move(elementHandle)) {}
+
+Element::Element(Element&& other) noexcept = default;
+
+Element& Element::operator=(Element&& other) noexcept = default;
+
+Element::~Element() = default;
+
+std::optional<Element> Element::SelectFirst(const std::string& selector) const {
+    return ElementFromId(handle->state, Call(*handle, "select", Value::String(selector)));
+}
+
+std::optional<Element> Element::NthChild(int index) const {
+    return ElementFromId(handle->state, Call(*handle, "child", Value::Int(index)));
+}
+
+Value Element::GetValue() const {
+    return Call(*handle, "getValue", Value());
+}
+
+void Element::SetValue(const Value& value) const {
+    // String(v) in script, as the value property would convert it.
+    Call(*handle, "setValue",
+         value.GetType() == Value::Type::Undefined ? value : Value::String(value.ToString()));
+}
+
+std::string Element::GetText() const {
+    return Call(*handle, "text", Value()).ToString();
+}
+
+bool Element::IsChecked() const {
+    return Call(*handle, "checked", Value()).ToInt() != 0;
+}
+
+void Element::SetChecked(bool checked) const {
+    Call(*handle, "setChecked", Value::Bool(checked));
+}
+
+void Element::SetInnerHtml(const std::string& html) const {
+    Call(*handle, "setHtml", Value::String(html));
+}
+
+} // namespace Tarnwick::Engine

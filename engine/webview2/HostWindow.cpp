@@ -1,0 +1,260 @@
+#include "engine/webview2/HostWindow.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Tarnwick::Engine::Backend {
+namespace {
+
+constexpr const wchar_t* className = L"Tarnwick.Window";
+// Posted to close once the calls in progress have returned; the timer retries while they run.
+constexpr UINT closeRequest = WM_APP + 1;
+constexpr UINT_PTR closeRetryTimer = 1;
+constexpr UINT closeRetryMilliseconds = 10;
+
+void RegisterClassOnce(WNDPROC procedure) {
+    static const ATOM registered = [procedure] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = CS_HREDRAW | CS_VREDRAW;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        // The program icon (resource 1, cmake/windows/Program.rc.in), for the taskbar.
+        windowClass.hIcon = ::LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
+        windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        windowClass.lpszClassName = className;
+        return ::RegisterClassExW(&windowClass);
+    }();
+    (void)registered;
+}
+
+RECT WorkAreaNear(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    return monitor.rcWork;
+}
+
+int Scale(int length, UINT dpi) {
+    return ::MulDiv(length, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+} // namespace
+
+SIZE HostWindow::MinimumSize(int width, int height, UINT dpi) {
+    return SIZE{Scale(width, dpi), Scale(height, dpi)};
+}
+
+LRESULT HostWindow::HitTestForRole(std::string_view role) {
+    if (role == "caption")
+        return HTCAPTION;
+    if (role == "minimize")
+        return HTMINBUTTON;
+    if (role == "maximize")
+        return HTMAXBUTTON;
+    if (role == "close")
+        return HTCLOSE;
+    return HTCLIENT;
+}
+
+HostWindow::HostWindow(int width, int height, int minimumWidthAt96, int minimumHeightAt96,
+                       HWND ownerWindow, Handlers windowHandlers)
+    : owner(ownerWindow), minimumWidth(minimumWidthAt96), minimumHeight(minimumHeightAt96),
+      handlers(std::move(windowHandlers)) {
+    RegisterClassOnce(Procedure);
+    // A pop-up draws no frame or caption; the system menu keeps Alt+F4 and the taskbar's close.
+    const DWORD style = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+    ::CreateWindowExW(owner ? 0 : WS_EX_APPWINDOW, className, L"Tarnwick", style, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 0, 0, owner, nullptr, ::GetModuleHandleW(nullptr), this);
+    if (!window)
+        return;
+    dpi = ::GetDpiForWindow(window);
+    if (dpi == 0)
+        dpi = USER_DEFAULT_SCREEN_DPI;
+    const SIZE least = MinimumSize(minimumWidth, minimumHeight, dpi);
+    const int outerWidth = std::max(Scale(width, dpi), owner ? 0 : static_cast<int>(least.cx));
+    const int outerHeight = std::max(Scale(height, dpi), owner ? 0 : static_cast<int>(least.cy));
+    // Centred over the owner, or on the work area of the monitor it starts on.
+    RECT around = WorkAreaNear(owner ? owner : window);
+    if (owner)
+        ::GetWindowRect(owner, &around);
+    ::SetWindowPos(window, nullptr, around.left + (around.right - around.left - outerWidth) / 2,
+                   around.top + (around.bottom - around.top - outerHeight) / 2, outerWidth,
+                   outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HostWindow::~HostWindow() {
+    // The owner of the handlers is going: nothing is told any more.
+    handlers = Handlers{};
+    if (window) {
+        if (owner)
+            ::EnableWindow(owner, TRUE);
+        ::DestroyWindow(window);
+    }
+}
+
+void HostWindow::SetTitle(const std::wstring& title) {
+    if (window)
+        ::SetWindowTextW(window, title.c_str());
+}
+
+void HostWindow::Show() {
+    if (!window)
+        return;
+    // A modal dialogue: its owner takes no input until the dialogue is gone.
+    if (owner)
+        ::EnableWindow(owner, FALSE);
+    ::ShowWindow(window, SW_SHOW);
+    ::SetForegroundWindow(window);
+}
+
+void HostWindow::SetVisible(bool visible) {
+    if (window)
+        ::ShowWindow(window, visible ? SW_SHOW : SW_HIDE);
+}
+
+void HostWindow::Minimize() {
+    if (window)
+        ::ShowWindow(window, SW_MINIMIZE);
+}
+
+void HostWindow::ToggleMaximize() {
+    if (window)
+        ::ShowWindow(window, ::IsZoomed(window) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+void HostWindow::BeginMove() {
+    if (!window)
+        return;
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    // The press went to the web view; the move loop belongs to this window.
+    ::ReleaseCapture();
+    ::SendMessageW(window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HitTestForRole("caption")),
+                   MAKELPARAM(cursor.x, cursor.y));
+}
+
+void HostWindow::RequestClose() {
+    if (window)
+        ::PostMessageW(window, closeRequest, 0, 0);
+}
+
+void HostWindow::RunClosingHandler() {
+    if (!closingHandler || closingHandlerRun)
+        return;
+    closingHandlerRun = true;
+    try {
+        closingHandler();
+    } catch (...) {
+        // Closing goes on whatever the handler met; it reports its own failures.
+    }
+}
+
+void HostWindow::Close() {
+    if (!window)
+        return;
+    RunClosingHandler();
+    if (!window)
+        return;
+    // Re-enabled first, so that the owner (not another program) becomes active again.
+    if (owner)
+        ::EnableWindow(owner, TRUE);
+    ::DestroyWindow(window);
+}
+
+void HostWindow::Destroyed() {
+    window = nullptr;
+    if (owner)
+        ::EnableWindow(owner, TRUE);
+    if (handlers.destroyed)
+        handlers.destroyed();
+}
+
+LRESULT CALLBACK HostWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self =
+            static_cast<HostWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<HostWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->Destroyed();
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    return self->OnMessage(message, wParam, lParam);
+}
+
+LRESULT HostWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_GETMINMAXINFO: {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        const SIZE least = MinimumSize(minimumWidth, minimumHeight, dpi);
+        limits->ptMinTrackSize = POINT{least.cx, least.cy};
+        // Maximized, the frameless window fills the work area, not the whole screen.
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            limits->ptMaxPosition = POINT{monitor.rcWork.left - monitor.rcMonitor.left,
+                                          monitor.rcWork.top - monitor.rcMonitor.top};
+            limits->ptMaxSize = POINT{monitor.rcWork.right - monitor.rcWork.left,
+                                      monitor.rcWork.bottom - monitor.rcWork.top};
+        }
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        dpi = HIWORD(wParam);
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                       suggested->right - suggested->left, suggested->bottom - suggested->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_SIZE:
+        if (handlers.resized) {
+            RECT client{};
+            ::GetClientRect(window, &client);
+            handlers.resized(client);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        if (handlers.focused)
+            handlers.focused();
+        return 0;
+    case WM_CLOSE:
+        // The taskbar, Alt+F4 or another program asked; the document's own close comes through
+        // Close(). A dialogue that must stay open ignores it.
+        if (!closePrevented)
+            RequestClose();
+        return 0;
+    case WM_QUERYENDSESSION:
+        if (closePrevented)
+            return FALSE;
+        RunClosingHandler();
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam)
+            Close();
+        return 0;
+    case closeRequest:
+    case WM_TIMER:
+        if (message == WM_TIMER && wParam != closeRetryTimer)
+            break;
+        if (handlers.busy && handlers.busy()) {
+            ::SetTimer(window, closeRetryTimer, closeRetryMilliseconds, nullptr);
+            return 0;
+        }
+        ::KillTimer(window, closeRetryTimer);
+        Close();
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace Tarnwick::Engine::Backend

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <windows.h>
+
+namespace Tarnwick::Engine::Backend {
+
+// One undecorated top-level Win32 window (the document draws its own bar) and its close path;
+// the web view is a child the owner places with `resized`. Usable without a web view (tests).
+//
+// Closing: WM_CLOSE (the close of the taskbar, Alt+F4) is ignored while PreventClose(true) holds,
+// otherwise it closes the one way, Close(): the closing handler runs once, then the window is
+// destroyed. WM_QUERYENDSESSION runs the closing handler (the session may end without another
+// message) and answers FALSE while PreventClose holds; WM_ENDSESSION closes. While `busy` says
+// so (script calls are being answered), a close waits for them.
+class HostWindow {
+public:
+    struct Handlers {
+        std::function<void(const RECT& client)> resized;
+        std::function<void()> destroyed;
+        std::function<bool()> busy;
+        std::function<void()> focused;
+    };
+
+    // A hidden window of width x height at 96 DPI (scaled to the window's DPI), never smaller
+    // than the minimum size; with an owner, a modal dialogue over it (the owner is disabled
+    // until the dialogue is destroyed).
+    HostWindow(int width, int height, int minimumWidth, int minimumHeight, HWND owner,
+               Handlers handlers);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    HWND Handle() const { return window; }
+    bool IsOpen() const { return window != nullptr; }
+    UINT Dpi() const { return dpi; }
+
+    void SetTitle(const std::wstring& title);
+    void Show();
+    void SetVisible(bool visible);
+    void Minimize();
+    void ToggleMaximize();
+    // Starts the system's move loop as a press on a caption does.
+    void BeginMove();
+
+    void SetClosingHandler(std::function<void()> handler) { closingHandler = std::move(handler); }
+    void PreventClose(bool prevent) { closePrevented = prevent; }
+    // Closes once the calls in progress have returned.
+    void RequestClose();
+    // Runs the closing handler (once), then destroys the window.
+    void Close();
+
+    // The minimum outer size at a DPI (96 is 100 %).
+    static SIZE MinimumSize(int minimumWidth, int minimumHeight, UINT dpi);
+    // The non-client hit-test code a window role acts as (HTCLIENT for other names).
+    static LRESULT HitTestForRole(std::string_view role);
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void RunClosingHandler();
+    void Destroyed();
+
+    HWND window = nullptr;
+    HWND owner = nullptr;
+    UINT dpi = USER_DEFAULT_SCREEN_DPI;
+    int minimumWidth;
+    int minimumHeight;
+    Handlers handlers;
+    std::function<void()> closingHandler;
+    bool closingHandlerRun = false;
+    bool closePrevented = false;
+};
+
+} // namespace Tarnwick::Engine::Backend

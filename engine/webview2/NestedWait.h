@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+namespace Tarnwick::Engine::Backend {
+
+// Runs the thread's message loop until `done` holds. Everything else keeps running meanwhile
+// (script messages, timers, executor requests). Throws std::runtime_error as soon as the engine
+// has stopped, so no wait outlives the main loop.
+void WaitUntil(const std::function<bool()>& done);
+
+} // namespace Tarnwick::Engine::Backend

@@ -1,0 +1,186 @@
+#include "engine/webview2/HostWindow.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace Tarnwick::Testing {
+namespace {
+
+using Engine::Backend::HostWindow;
+
+// Dispatches what is queued for a while (posted close requests, the busy retry timer).
+void PumpFor(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        MSG message{};
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void PumpUntilClosed(const HostWindow& window) {
+    for (int i = 0; i < 200 && window.IsOpen(); ++i)
+        PumpFor(std::chrono::milliseconds(10));
+}
+
+SIZE MinimumTrackSize(HWND window) {
+    MINMAXINFO limits{};
+    ::SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    return SIZE{limits.ptMinTrackSize.x, limits.ptMinTrackSize.y};
+}
+
+// A main window as the engine makes it, counting what it is told.
+struct Counted {
+    int closingHandlerRuns = 0;
+    int destroyedCalls = 0;
+    bool busy = false;
+    std::unique_ptr<HostWindow> window;
+
+    explicit Counted(HWND owner = nullptr) {
+        HostWindow::Handlers handlers;
+        handlers.destroyed = [this] { ++destroyedCalls; };
+        handlers.busy = [this] { return busy; };
+        window = std::make_unique<HostWindow>(490, 470, 490, 470, owner, std::move(handlers));
+        window->SetClosingHandler([this] { ++closingHandlerRuns; });
+    }
+};
+
+TEST(HostWindowSize, MinimumScalesWithTheDpi) {
+    struct Case {
+        UINT dpi;
+        LONG width;
+        LONG height;
+    };
+    for (const Case c :
+         {Case{96, 490, 470}, Case{120, 613, 588}, Case{144, 735, 705}, Case{192, 980, 940}}) {
+        const SIZE least = HostWindow::MinimumSize(490, 470, c.dpi);
+        EXPECT_EQ(least.cx, c.width) << c.dpi;
+        EXPECT_EQ(least.cy, c.height) << c.dpi;
+    }
+}
+
+TEST(HostWindowSize, TheWindowKeepsItsMinimumAtItsDpiAndAfterADpiChange) {
+    Counted main;
+    const HWND window = main.window->Handle();
+    ASSERT_NE(window, nullptr);
+    const SIZE first = HostWindow::MinimumSize(490, 470, main.window->Dpi());
+    EXPECT_EQ(MinimumTrackSize(window).cx, first.cx);
+    EXPECT_EQ(MinimumTrackSize(window).cy, first.cy);
+    RECT outer{};
+    ::GetWindowRect(window, &outer);
+    EXPECT_GE(outer.right - outer.left, first.cx);
+    EXPECT_GE(outer.bottom - outer.top, first.cy);
+
+    // Moved to a monitor at 200 %: the system suggests a rectangle, the minimum doubles.
+    RECT suggested{100, 50, 100 + 980, 50 + 940};
+    ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192),
+                   reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(main.window->Dpi(), 192u);
+    EXPECT_EQ(MinimumTrackSize(window).cx, 980);
+    EXPECT_EQ(MinimumTrackSize(window).cy, 940);
+    ::GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, 980);
+    EXPECT_EQ(outer.bottom - outer.top, 940);
+
+    // And back to 100 %.
+    RECT back{100, 50, 100 + 490, 50 + 470};
+    ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
+    EXPECT_EQ(MinimumTrackSize(window).cx, 490);
+    EXPECT_EQ(MinimumTrackSize(window).cy, 470);
+}
+
+TEST(HostWindowRoles, EachRoleActsAsItsNonClientPart) {
+    EXPECT_EQ(HostWindow::HitTestForRole("caption"), HTCAPTION);
+    EXPECT_EQ(HostWindow::HitTestForRole("minimize"), HTMINBUTTON);
+    EXPECT_EQ(HostWindow::HitTestForRole("maximize"), HTMAXBUTTON);
+    EXPECT_EQ(HostWindow::HitTestForRole("close"), HTCLOSE);
+    EXPECT_EQ(HostWindow::HitTestForRole("Caption"), HTCLIENT);
+    EXPECT_EQ(HostWindow::HitTestForRole(""), HTCLIENT);
+
+    // Without a role the window's own area is the document's: no part of it drags.
+    Counted main;
+    RECT outer{};
+    ::GetWindowRect(main.window->Handle(), &outer);
+    const LRESULT inside = ::SendMessageW(main.window->Handle(), WM_NCHITTEST, 0,
+                                          MAKELPARAM(outer.left + 20, outer.top + 5));
+    EXPECT_EQ(inside, HTCLIENT);
+}
+
+TEST(HostWindowClosing, CloseMessageRunsTheClosingHandlerOnceAndDestroys) {
+    Counted main;
+    ::SendMessageW(main.window->Handle(), WM_CLOSE, 0, 0);
+    PumpUntilClosed(*main.window);
+    EXPECT_FALSE(main.window->IsOpen());
+    EXPECT_EQ(main.closingHandlerRuns, 1);
+    EXPECT_EQ(main.destroyedCalls, 1);
+    // Closing again does nothing.
+    main.window->Close();
+    EXPECT_EQ(main.closingHandlerRuns, 1);
+}
+
+TEST(HostWindowClosing, PreventCloseIgnoresTheCloseMessageButNotTheProgramsClose) {
+    Counted dialog;
+    dialog.window->PreventClose(true);
+    ::SendMessageW(dialog.window->Handle(), WM_CLOSE, 0, 0);
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(dialog.window->IsOpen());
+    EXPECT_EQ(dialog.closingHandlerRuns, 0);
+
+    dialog.window->Close(); // the document's own view.close
+    EXPECT_FALSE(dialog.window->IsOpen());
+    EXPECT_EQ(dialog.closingHandlerRuns, 1);
+}
+
+TEST(HostWindowClosing, ACloseWaitsForTheCallsInProgress) {
+    Counted main;
+    main.busy = true;
+    ::SendMessageW(main.window->Handle(), WM_CLOSE, 0, 0);
+    PumpFor(std::chrono::milliseconds(150));
+    EXPECT_TRUE(main.window->IsOpen());
+    EXPECT_EQ(main.closingHandlerRuns, 0);
+    main.busy = false;
+    PumpUntilClosed(*main.window);
+    EXPECT_FALSE(main.window->IsOpen());
+    EXPECT_EQ(main.closingHandlerRuns, 1);
+}
+
+TEST(HostWindowClosing, EndOfSessionRunsTheClosingHandlerBeforeAgreeing) {
+    Counted main;
+    EXPECT_EQ(::SendMessageW(main.window->Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(main.closingHandlerRuns, 1);
+    EXPECT_TRUE(main.window->IsOpen());
+    // The session ends: the window goes without running the handler twice.
+    ::SendMessageW(main.window->Handle(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_FALSE(main.window->IsOpen());
+    EXPECT_EQ(main.closingHandlerRuns, 1);
+    EXPECT_EQ(main.destroyedCalls, 1);
+}
+
+TEST(HostWindowClosing, EndOfSessionIsRefusedWhileCloseIsPrevented) {
+    Counted dialog;
+    dialog.window->PreventClose(true);
+    EXPECT_EQ(::SendMessageW(dialog.window->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
+    EXPECT_EQ(dialog.closingHandlerRuns, 0);
+    // A cancelled end of session leaves the window as it was.
+    ::SendMessageW(dialog.window->Handle(), WM_ENDSESSION, FALSE, 0);
+    EXPECT_TRUE(dialog.window->IsOpen());
+}
+
+TEST(HostWindowDialogue, TheOwnerTakesNoInputWhileItsDialogueIsOpen) {
+    Counted main;
+    main.window->Show();
+    Counted dialogue(main.window->Handle());
+    dialogue.window->Show();
+    EXPECT_FALSE(::IsWindowEnabled(main.window->Handle()));
+    EXPECT_EQ(::GetWindow(dialogue.window->Handle(), GW_OWNER), main.window->Handle());
+    dialogue.window->Close();
+    EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
+    EXPECT_TRUE(main.window->IsOpen());
+}
+
+} // namespace
+} // namespace Tarnwick::Testing
