@@ -14,7 +14,7 @@ void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params) {
     RunWorkerBody(
         params,
         [&] {
-            depth = Vm::RunListSnapshots(params.CommandLine).CurrentDepth();
+            depth = Vm::RunListSnapshots(params.CommandLine, params.InfoCommandLine).CurrentDepth();
             const std::optional<std::int32_t> keepNewest =
                 params.KeepNewest > 0 ? std::optional(params.KeepNewest) : std::nullopt;
             needed = Vm::PeakSeriesDepth(depth, params.NumSnaps, keepNewest) - depth;

@@ -12,8 +12,9 @@ void TakeSnapshotWorker(TakeSnapshotParams params) {
         [&] {
             const std::string output =
                 Vm::RunTakeSnapshot(params.CommandLine, params.TimeoutSeconds);
-            uuid = params.NeedsUuid ? Vm::TakenSnapshotUuid(output)
-                                    : Vm::ParseTakenSnapshotUuid(output).value_or("");
+            uuid = params.NeedsUuid
+                       ? Vm::TakenSnapshotUuid(output, params.SnapshotName, params.ListCommandLine)
+                       : Vm::ParseTakenSnapshotUuid(output).value_or("");
             params.Result = Engine::Value::Bool(true);
         },
         [&] {

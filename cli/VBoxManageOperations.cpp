@@ -45,7 +45,7 @@ void VBoxManageOperations::Delete(const std::string& uuid) {
     Judged([&] { return Vm::DeleteSnapshot(vboxFolder, vmName, uuid, timeoutSeconds); });
 }
 
-std::vector<std::string> ListMachines(const std::string& vboxFolder) {
+Vm::MachineList ListMachines(const std::string& vboxFolder) {
     return Judged([&] { return Vm::RunListVms(Vm::ListVmsCommandLine(vboxFolder)); });
 }
 

@@ -10,7 +10,8 @@ std::optional<SnapshotTree> ReadSnapshotTree(const std::string& vboxFolder,
                                              const std::string& vmName) {
     return Guarded(Operation::ReadSnapshotTree, std::optional<SnapshotTree>(), [&] {
         return std::optional<SnapshotTree>(
-            RunListSnapshots(SnapshotListCommandLine(vboxFolder, vmName)));
+            RunListSnapshots(SnapshotListCommandLine(vboxFolder, vmName),
+                             ShowVmInfoCommandLine(vboxFolder, vmName)));
     });
 }
 
@@ -18,16 +19,19 @@ std::optional<std::string> TakeSnapshot(const std::string& vboxFolder, const std
                                         const std::string& snapshotPrefix,
                                         std::int32_t snapshotNumber, std::int32_t timeoutSeconds) {
     return Guarded(Operation::TakeSnapshot, std::optional<std::string>(), [&] {
-        return std::optional<std::string>(TakenSnapshotUuid(
+        const std::string output =
             RunTakeSnapshot(SnapshotCommandLine(vboxFolder, vmName, snapshotPrefix, snapshotNumber),
-                            timeoutSeconds)));
+                            timeoutSeconds);
+        return std::optional<std::string>(
+            TakenSnapshotUuid(output, SnapshotName(snapshotPrefix, snapshotNumber),
+                              SnapshotListCommandLine(vboxFolder, vmName)));
     });
 }
 
 bool DeleteSnapshot(const std::string& vboxFolder, const std::string& vmName,
                     const std::string& snapshotUuid, std::int32_t timeoutSeconds) {
     return Guarded(Operation::DeleteSnapshot, false, [&] {
-        RunDeleteSnapshot(SnapshotDeleteCommandLine(vboxFolder, vmName, snapshotUuid), snapshotUuid,
+        RunDeleteSnapshot(SnapshotDeleteCommandLine(vboxFolder, vmName, snapshotUuid),
                           timeoutSeconds);
         return true;
     });
