@@ -264,6 +264,63 @@ TEST_F(StandinTest, SyntaxErrorsExitWithTwo) {
     EXPECT_TRUE(standin.Snapshots("Alpha").empty());
 }
 
+TEST_F(StandinTest, ShowVmInfoPrintsTheMachineAndItsSnapshotsMachineReadably) {
+    const std::string uuid = standin.CreateVm("say \"hi\"");
+    const auto none = standin.Run({"showvminfo", "say \"hi\"", "--machinereadable"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_THAT(none.out, ::testing::StartsWith("name=\"say \\\"hi\\\"\"\n"));
+    EXPECT_THAT(none.out, ::testing::HasSubstr("\nUUID=\"" + uuid + "\"\n"));
+    EXPECT_THAT(none.out, ::testing::EndsWith("VMState=\"poweroff\"\n"));
+    EXPECT_THAT(none.out, ::testing::Not(::testing::HasSubstr("SnapshotName")));
+
+    standin.Run({"snapshot", uuid, "take", "s1"});
+    const auto list = standin.Run({"snapshot", uuid, "list", "--machinereadable"});
+    const auto info = standin.Run({"showvminfo", uuid, "--machinereadable"});
+    EXPECT_THAT(info.out, ::testing::EndsWith("VMState=\"poweroff\"\n" + list.out));
+
+    standin.Set("machine.inaccessible", uuid);
+    EXPECT_EQ(standin.Run({"showvminfo", uuid, "--machinereadable"}).out,
+              "name=\"<inaccessible>\"\nUUID=\"" + uuid + "\"\n");
+    const auto unknown = standin.Run({"showvminfo", "Nope", "--machinereadable"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_THAT(unknown.err, ::testing::HasSubstr("Details: code VBOX_E_OBJECT_NOT_FOUND"));
+}
+
+// Real installations print warnings on stdout before every command's output, and VBoxManage 7
+// its messages in VirtualBox's UI language.
+TEST_F(StandinTest, WarningsComeBeforeEveryCommandsOutputAndMessagesInTheLanguageSet) {
+    const std::string user =
+        "WARNING: Environment variable LOGNAME or USER does not correspond to effective user id.\n";
+    const std::string uuid = standin.CreateVm("Alpha");
+    standin.Set("output.warnings", "both");
+    standin.Set("output.language", "ru");
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"list", "vms"},
+                                                    {"--version"},
+                                                    {"snapshot", "Alpha", "list"},
+                                                    {"showvminfo", "Alpha", "--machinereadable"}}) {
+        const auto result = standin.Run(command);
+        EXPECT_THAT(result.out,
+                    ::testing::StartsWith("WARNING: The vboxdrv kernel module is not loaded."));
+        EXPECT_NE(result.out.find("You will not be able to start VMs until this problem is "
+                                  "fixed.\n" +
+                                  user),
+                  std::string::npos)
+            << result.out;
+    }
+    EXPECT_THAT(standin.Run({"snapshot", "Alpha", "list"}).out,
+                ::testing::EndsWith(user + "У этой машины нет снимков\n"));
+    const auto take = standin.RunMerged({"snapshot", "Alpha", "take", "s1"});
+    const std::string snapshot = standin.Snapshots("Alpha").at(0).uuid;
+    EXPECT_THAT(take.out, ::testing::EndsWith(user + ProgressText +
+                                              "\nСнимок сделан. UUID: " + snapshot + "\n"));
+    EXPECT_THAT(standin.Run({"snapshot", "Alpha", "delete", snapshot}).out,
+                ::testing::EndsWith("Удаление снимка 's1' (" + snapshot + ")\n"));
+
+    standin.Set("output.warnings", "user");
+    standin.Set("output.language", "");
+    EXPECT_EQ(standin.Run({"list", "vms"}).out, user + "\"Alpha\" {" + uuid + "}\n");
+}
+
 TEST_F(StandinTest, VersionPrintsAVirtualBoxVersion) {
     const auto result = standin.Run({"--version"});
     EXPECT_EQ(result.exitCode, 0);
