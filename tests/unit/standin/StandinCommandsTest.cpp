@@ -289,8 +289,7 @@ TEST_F(StandinTest, ShowVmInfoPrintsTheMachineAndItsSnapshotsMachineReadably) {
 // Real installations print warnings on stdout before every command's output, and VBoxManage 7
 // its messages in VirtualBox's UI language.
 TEST_F(StandinTest, WarningsComeBeforeEveryCommandsOutputAndMessagesInTheLanguageSet) {
-    const std::string user =
-        "WARNING: Environment variable LOGNAME or USER does not correspond to effective user id.\n";
+    const std::string user = Standin::UserWarning();
     const std::string uuid = standin.CreateVm("Alpha");
     standin.Set("output.warnings", "both");
     standin.Set("output.language", "ru");
@@ -299,13 +298,7 @@ TEST_F(StandinTest, WarningsComeBeforeEveryCommandsOutputAndMessagesInTheLanguag
                                                     {"snapshot", "Alpha", "list"},
                                                     {"showvminfo", "Alpha", "--machinereadable"}}) {
         const auto result = standin.Run(command);
-        EXPECT_THAT(result.out,
-                    ::testing::StartsWith("WARNING: The vboxdrv kernel module is not loaded."));
-        EXPECT_NE(result.out.find("You will not be able to start VMs until this problem is "
-                                  "fixed.\n" +
-                                  user),
-                  std::string::npos)
-            << result.out;
+        EXPECT_THAT(result.out, ::testing::StartsWith(Standin::DriverWarning() + user));
     }
     EXPECT_THAT(standin.Run({"snapshot", "Alpha", "list"}).out,
                 ::testing::EndsWith(user + "У этой машины нет снимков\n"));

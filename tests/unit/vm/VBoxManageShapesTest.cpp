@@ -4,6 +4,7 @@
 // real Russian forms). Each shape is judged as the take, the delete, the snapshot list and
 // `list vms` are.
 
+#include "common/Standin.h"
 #include "vm/VmControl.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,8 @@ const std::string Progress(SnapshotProgressText);
 const std::string Uuid = "6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
 const std::string OtherUuid = "0f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
 
-const std::string UserWarning =
-    "WARNING: Environment variable LOGNAME or USER does not correspond to effective user id.\n";
-const std::string DriverWarning =
-    "WARNING: The vboxdrv kernel module is not loaded. Either there is no module\n"
-    "         available for the current kernel (6.1.0-28-amd64) or it failed to\n"
-    "         load. Please recompile the kernel module and install it by\n"
-    "\n"
-    "           sudo /sbin/vboxconfig\n"
-    "\n"
-    "         You will not be able to start VMs until this problem is fixed.\n";
+const std::string UserWarning = Tarnwick::Testing::Standin::UserWarning();
+const std::string DriverWarning = Tarnwick::Testing::Standin::DriverWarning();
 
 const std::string Details = "VBoxManage: error: Details: code VBOX_E_INVALID_OBJECT_STATE "
                             "(0x80bb0007), component SessionMachine, interface IMachine\n";
