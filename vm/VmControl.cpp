@@ -102,7 +102,7 @@ std::vector<std::string> VmLines(const std::string& listOutput) {
     return lines;
 }
 
-std::string Trimmed(std::string text) {
+std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos)
         return "";
@@ -258,7 +258,7 @@ MachineList ParseMachineList(const std::string& listOutput) {
         if (!split)
             continue;
         if (split->first == InaccessibleMachineName)
-            machines.inaccessible.push_back(Trimmed(std::move(split->second)));
+            machines.inaccessible.push_back(Trimmed(split->second));
         else
             machines.names.push_back(std::move(split->first));
     }

@@ -1,5 +1,6 @@
 // The VirtualBox commands of the stand-in: outputs, stream split and exit codes.
 #include "StandinFixture.h"
+#include "common/TestPlatform.h"
 
 #include <gmock/gmock.h>
 #include <regex>
@@ -286,10 +287,20 @@ TEST_F(StandinTest, ShowVmInfoPrintsTheMachineAndItsSnapshotsMachineReadably) {
     EXPECT_THAT(unknown.err, ::testing::HasSubstr("Details: code VBOX_E_OBJECT_NOT_FOUND"));
 }
 
+// A message as the stand-in prints it: UTF-8 on POSIX; on Windows in the ANSI code page, as
+// VBoxManage.exe writes to a pipe (letters the code page lacks become "?").
+std::string Printed(const std::wstring& wide, const std::string& utf8) {
+    return OnWindows ? ToAnsiCodePage(wide) : utf8;
+}
+
 // Real installations print warnings on stdout before every command's output, and VBoxManage 7
 // its messages in VirtualBox's UI language.
 TEST_F(StandinTest, WarningsComeBeforeEveryCommandsOutputAndMessagesInTheLanguageSet) {
     const std::string user = Standin::UserWarning();
+    const std::string noSnapshots =
+        Printed(L"У этой машины нет снимков\n", "У этой машины нет снимков\n");
+    const std::string taken = Printed(L"Снимок сделан. UUID: ", "Снимок сделан. UUID: ");
+    const std::string deleting = Printed(L"Удаление снимка '", "Удаление снимка '");
     const std::string uuid = standin.CreateVm("Alpha");
     standin.Set("output.warnings", "both");
     standin.Set("output.language", "ru");
@@ -301,13 +312,13 @@ TEST_F(StandinTest, WarningsComeBeforeEveryCommandsOutputAndMessagesInTheLanguag
         EXPECT_THAT(result.out, ::testing::StartsWith(Standin::DriverWarning() + user));
     }
     EXPECT_THAT(standin.Run({"snapshot", "Alpha", "list"}).out,
-                ::testing::EndsWith(user + "У этой машины нет снимков\n"));
+                ::testing::EndsWith(user + noSnapshots));
     const auto take = standin.RunMerged({"snapshot", "Alpha", "take", "s1"});
     const std::string snapshot = standin.Snapshots("Alpha").at(0).uuid;
-    EXPECT_THAT(take.out, ::testing::EndsWith(user + ProgressText +
-                                              "\nСнимок сделан. UUID: " + snapshot + "\n"));
+    EXPECT_THAT(take.out,
+                ::testing::EndsWith(user + ProgressText + "\n" + taken + snapshot + "\n"));
     EXPECT_THAT(standin.Run({"snapshot", "Alpha", "delete", snapshot}).out,
-                ::testing::EndsWith("Удаление снимка 's1' (" + snapshot + ")\n"));
+                ::testing::EndsWith(deleting + "s1' (" + snapshot + ")\n"));
 
     standin.Set("output.warnings", "user");
     standin.Set("output.language", "");
