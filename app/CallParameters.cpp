@@ -17,6 +17,8 @@ bool GetTakeSnapshotParams(TakeSnapshotParams& params) {
         params.CommandLine = Vm::SnapshotCommandLine(folder, vmName, prefix, params.Param2.ToInt());
         params.TimeoutSeconds = Find(root, SnapsTimeoutInput).GetValue().ToInt();
         params.NeedsUuid = params.Param3.ToInt() == 1;
+        params.SnapshotName = Vm::SnapshotName(prefix, params.Param2.ToInt());
+        params.ListCommandLine = Vm::SnapshotListCommandLine(folder, vmName);
         return true;
     });
 }
@@ -41,6 +43,7 @@ bool GetReadSnapshotDepthParams(ReadSnapshotDepthParams& params) {
         const std::string vmName = Find(root, VmNameSelected).GetText();
         params.CommandLine = Vm::SnapshotListCommandLine(folder, vmName);
         params.TimeoutSeconds = Find(root, SnapsTimeoutInput).GetValue().ToInt();
+        params.InfoCommandLine = Vm::ShowVmInfoCommandLine(folder, vmName);
         params.NumSnaps = params.Param2.ToInt();
         params.KeepNewest = params.Param3.ToInt();
         return true;

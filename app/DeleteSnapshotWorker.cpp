@@ -8,7 +8,7 @@ void DeleteSnapshotWorker(DeleteSnapshotParams params) {
     RunWorkerBody(
         params,
         [&] {
-            Vm::RunDeleteSnapshot(params.CommandLine, params.SnapshotUuid, params.TimeoutSeconds);
+            Vm::RunDeleteSnapshot(params.CommandLine, params.TimeoutSeconds);
             params.Result = Engine::Value::Bool(true);
         },
         [&] {

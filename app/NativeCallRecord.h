@@ -33,9 +33,13 @@ struct TakeSnapshotParams : NativeCallRecord {
 
     std::int32_t TimeoutSeconds = 0; // limited to 10 to 600 by the runner
     std::string CommandLine;
-    // Param3 is 1 when the series deletes its old snapshots: a take that names no UUID has then
-    // failed, as the series could never delete it.
+    // Param3 is 1 when the series deletes its old snapshots: a take whose snapshot cannot be
+    // named has then failed, as the series could never delete it.
     bool NeedsUuid = false;
+    // The snapshot's name and the machine's `snapshot list`: they name the new snapshot when the
+    // take's output does not (another language).
+    std::string SnapshotName;
+    std::string ListCommandLine;
 };
 
 // The machine list: the record plus the command line the builder fills in.
@@ -47,8 +51,9 @@ struct UpdateVmNamesParams : NativeCallRecord {
     std::int32_t TimeoutSeconds = 0; // the form's time-out, limited to 10 to 600 by the runner
 };
 
-// The depth check before a series: the record plus the `snapshot list` command line and the
-// series the builder reads from Param2 and Param3.
+// The depth check before a series: the record plus the `snapshot list` command line (and the
+// `showvminfo` one that tells a machine without snapshots from a failed list) and the series
+// the builder reads from Param2 and Param3.
 struct ReadSnapshotDepthParams : NativeCallRecord {
     ReadSnapshotDepthParams() = default;
     explicit ReadSnapshotDepthParams(NativeCallRecord record)
@@ -56,6 +61,7 @@ struct ReadSnapshotDepthParams : NativeCallRecord {
 
     std::string CommandLine;
     std::int32_t TimeoutSeconds = 0; // the form's time-out, limited to 10 to 600 by the runner
+    std::string InfoCommandLine;
     std::int32_t NumSnaps = 0;
     std::int32_t KeepNewest = 0; // 0: the series keeps every snapshot
 };

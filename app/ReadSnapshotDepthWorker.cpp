@@ -14,7 +14,9 @@ void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params) {
     RunWorkerBody(
         params,
         [&] {
-            depth = Vm::RunListSnapshots(params.CommandLine, params.TimeoutSeconds).CurrentDepth();
+            depth = Vm::RunListSnapshots(params.CommandLine, params.InfoCommandLine,
+                                         params.TimeoutSeconds)
+                        .CurrentDepth();
             const std::optional<std::int32_t> keepNewest =
                 params.KeepNewest > 0 ? std::optional(params.KeepNewest) : std::nullopt;
             needed = Vm::PeakSeriesDepth(depth, params.NumSnaps, keepNewest) - depth;

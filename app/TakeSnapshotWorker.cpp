@@ -12,8 +12,10 @@ void TakeSnapshotWorker(TakeSnapshotParams params) {
         [&] {
             const std::string output =
                 Vm::RunTakeSnapshot(params.CommandLine, params.TimeoutSeconds);
-            uuid = params.NeedsUuid ? Vm::TakenSnapshotUuid(output)
-                                    : Vm::ParseTakenSnapshotUuid(output).value_or("");
+            uuid = params.NeedsUuid
+                       ? Vm::TakenSnapshotUuid(output, params.SnapshotName, params.ListCommandLine,
+                                               params.TimeoutSeconds)
+                       : Vm::ParseTakenSnapshotUuid(output).value_or("");
             params.Result = Engine::Value::Bool(true);
         },
         [&] {

@@ -17,8 +17,9 @@ void UpdateVmNamesWorker(UpdateVmNamesParams params) {
     RunWorkerBody(
         params,
         [&] {
+            // Machines VirtualBox cannot read have no name to take a snapshot by: left out.
             const std::vector<std::string> names =
-                Vm::RunListVms(params.CommandLine, params.TimeoutSeconds);
+                Vm::RunListVms(params.CommandLine, params.TimeoutSeconds).names;
             const std::string markup = BuildVmOptionsMarkup(names);
             selectedIndex = names.empty() ? 0 : 1;
             const std::shared_ptr<MachineDropDown> dropDown = CurrentMachineDropDown();

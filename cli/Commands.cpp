@@ -121,9 +121,14 @@ int RunListVms(const ListVmsOptions& options) {
         return BadUsage;
     try {
         // On a thread of its own, as the window's worker runs it: its failure is one text.
-        for (const std::string& name :
-             std::async(std::launch::async, [&] { return ListMachines(folder, timeout); }).get())
+        const Vm::MachineList machines =
+            std::async(std::launch::async, [&] { return ListMachines(folder, timeout); }).get();
+        for (const std::string& name : machines.names)
             std::printf("%s\n", name.c_str());
+        // Standard output stays a list of names a take accepts; the note goes beside it.
+        for (const std::string& identifier : machines.inaccessible)
+            Complain("VirtualBox cannot read the settings of the machine " + identifier +
+                     "; it is left out");
         return AllTaken;
     } catch (const OperationFailure& failure) {
         ReportError(failure.errorId, failure.text);

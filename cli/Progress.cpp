@@ -1,5 +1,7 @@
 #include "cli/Progress.h"
 
+#include "vm/VmControl.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -7,9 +9,7 @@
 namespace Tarnwick::Cli {
 namespace {
 
-std::string SnapshotName(const std::string& prefix, int number) {
-    return prefix + std::to_string(number);
-}
+using Vm::SnapshotName;
 
 // The live line: rewritten in place, cleared to the end each time.
 class TerminalProgress : public SeriesObserver {

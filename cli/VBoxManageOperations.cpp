@@ -46,7 +46,7 @@ void VBoxManageOperations::Delete(const std::string& uuid) {
     Judged([&] { return Vm::DeleteSnapshot(vboxFolder, vmName, uuid, timeoutSeconds); });
 }
 
-std::vector<std::string> ListMachines(const std::string& vboxFolder, std::int32_t timeoutSeconds) {
+Vm::MachineList ListMachines(const std::string& vboxFolder, std::int32_t timeoutSeconds) {
     return Judged(
         [&] { return Vm::RunListVms(Vm::ListVmsCommandLine(vboxFolder), timeoutSeconds); });
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "cli/SnapshotOperations.h"
+#include "vm/VmControl.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Tarnwick::Cli {
 
@@ -26,7 +26,8 @@ private:
     std::int32_t timeoutSeconds;
 };
 
-// The machines `list vms` names, in order. Throws OperationFailure.
-std::vector<std::string> ListMachines(const std::string& vboxFolder, std::int32_t timeoutSeconds);
+// The machines `list vms` names, in order, and those VirtualBox cannot read. Throws
+// OperationFailure.
+Vm::MachineList ListMachines(const std::string& vboxFolder, std::int32_t timeoutSeconds);
 
 } // namespace Tarnwick::Cli

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "vm/VmControl.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace Tarnwick::Vm {
-
-// What running a VBoxManage command gave.
-struct CommandRun {
-    std::int32_t exitCode = 0;
-    std::string output;
-};
 
 // Runs `commandLine` with a runner of its own (the runner's default time-out when there is no
 // `timeoutSeconds`) and waits for it. Raises `notInitiated` when no runner can be had and

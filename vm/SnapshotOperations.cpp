@@ -11,7 +11,8 @@ std::optional<SnapshotTree> ReadSnapshotTree(const std::string& vboxFolder,
                                              std::int32_t timeoutSeconds) {
     return Guarded(Operation::ReadSnapshotTree, std::optional<SnapshotTree>(), [&] {
         return std::optional<SnapshotTree>(
-            RunListSnapshots(SnapshotListCommandLine(vboxFolder, vmName), timeoutSeconds));
+            RunListSnapshots(SnapshotListCommandLine(vboxFolder, vmName),
+                             ShowVmInfoCommandLine(vboxFolder, vmName), timeoutSeconds));
     });
 }
 
@@ -19,16 +20,19 @@ std::optional<std::string> TakeSnapshot(const std::string& vboxFolder, const std
                                         const std::string& snapshotPrefix,
                                         std::int32_t snapshotNumber, std::int32_t timeoutSeconds) {
     return Guarded(Operation::TakeSnapshot, std::optional<std::string>(), [&] {
-        return std::optional<std::string>(TakenSnapshotUuid(
+        const std::string output =
             RunTakeSnapshot(SnapshotCommandLine(vboxFolder, vmName, snapshotPrefix, snapshotNumber),
-                            timeoutSeconds)));
+                            timeoutSeconds);
+        return std::optional<std::string>(
+            TakenSnapshotUuid(output, SnapshotName(snapshotPrefix, snapshotNumber),
+                              SnapshotListCommandLine(vboxFolder, vmName), timeoutSeconds));
     });
 }
 
 bool DeleteSnapshot(const std::string& vboxFolder, const std::string& vmName,
                     const std::string& snapshotUuid, std::int32_t timeoutSeconds) {
     return Guarded(Operation::DeleteSnapshot, false, [&] {
-        RunDeleteSnapshot(SnapshotDeleteCommandLine(vboxFolder, vmName, snapshotUuid), snapshotUuid,
+        RunDeleteSnapshot(SnapshotDeleteCommandLine(vboxFolder, vmName, snapshotUuid),
                           timeoutSeconds);
         return true;
     });

@@ -21,8 +21,8 @@ std::optional<SnapshotTree> ReadSnapshotTree(const std::string& vboxFolder,
                                              const std::string& vmName,
                                              std::int32_t timeoutSeconds);
 
-// Takes the snapshot "<prefix><number>" and returns its UUID, read from VBoxManage's output (a
-// take that reports none has failed: the series could never delete it). ID 60; failure value
+// Takes the snapshot "<prefix><number>" and returns its UUID (TakenSnapshotUuid: a take whose
+// snapshot cannot be named has failed, the series could never delete it). ID 60; failure value
 // none.
 std::optional<std::string> TakeSnapshot(const std::string& vboxFolder, const std::string& vmName,
                                         const std::string& snapshotPrefix,

@@ -67,8 +67,9 @@ std::optional<Entry> ReadKey(std::string_view line) {
     return std::nullopt;
 }
 
-// The listing as keys with their values; none when text stands before the first key.
-std::optional<std::vector<Entry>> ReadEntries(std::string_view listing) {
+// The listing as keys with their values. Lines before the first key belong to no value: they
+// are not the listing (warnings VirtualBox prints before any command's output).
+std::vector<Entry> ReadEntries(std::string_view listing) {
     std::vector<Entry> entries;
     // Every value ends in a quote, so line ends after the last one belong to no value.
     while (listing.ends_with('\n') || listing.ends_with('\r'))
@@ -85,9 +86,7 @@ std::optional<std::vector<Entry>> ReadEntries(std::string_view listing) {
             line.remove_suffix(1);
         if (std::optional<Entry> entry = ReadKey(line)) {
             entries.push_back(std::move(*entry));
-        } else if (entries.empty()) {
-            return std::nullopt;
-        } else {
+        } else if (!entries.empty()) {
             entries.back().rawValue += '\n';
             entries.back().rawValue += line;
         }
@@ -207,11 +206,8 @@ const SnapshotNode* SnapshotTree::Find(std::string_view uuid) const {
 }
 
 std::optional<SnapshotTree> ParseSnapshotList(std::string_view listing) {
-    const std::optional<std::vector<Entry>> entries = ReadEntries(listing);
-    if (!entries)
-        return std::nullopt;
     TreeBuilder builder;
-    for (const Entry& entry : *entries) {
+    for (const Entry& entry : ReadEntries(listing)) {
         std::optional<std::string> value = Unquote(entry.rawValue);
         if (!value || !builder.Add(entry, std::move(*value)))
             return std::nullopt;

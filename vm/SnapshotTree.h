@@ -40,7 +40,8 @@ struct SnapshotTree {
 // `SnapshotUUID<path>="…"` and optionally `SnapshotDescription<path>="…"` for each snapshot,
 // parents first, and `CurrentSnapshotName`, `CurrentSnapshotUUID`, `CurrentSnapshotNode` once,
 // wherever they stand. Values are printed raw, so a name or description may span lines: a line
-// that begins no key continues the value before it. Lines may end in CR LF.
+// that begins no key continues the value before it; lines before the first key are not part of
+// the listing (warnings). Lines may end in CR LF.
 // None when the text is no such listing: nothing listed, a value without its closing quote, a
 // snapshot without a well-formed UUID or whose parent was not listed before it, a key twice,
 // or a current snapshot that is not in the list or whose lines disagree.

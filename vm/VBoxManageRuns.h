@@ -1,11 +1,11 @@
 #pragma once
 
 #include "vm/SnapshotTree.h"
+#include "vm/VmControl.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace Tarnwick::Vm {
 
@@ -15,23 +15,27 @@ namespace Tarnwick::Vm {
 // cannot be started); on the UI thread the runner reports it and this raises its own. For the
 // workers and the guarded operations of SnapshotOperations.h.
 
-// `list vms`: the machine names.
-std::vector<std::string> RunListVms(const std::string& commandLine, std::int32_t timeoutSeconds);
+// `list vms`: the machines that can be used, and how many VirtualBox cannot read.
+MachineList RunListVms(const std::string& commandLine, std::int32_t timeoutSeconds);
 
-// A take: exit code 0 and the progress text, or the failure text; returns the output.
+// A take: exit code 0 and the progress line, or the failure text; returns the output.
 std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeoutSeconds);
 
-// The UUID of the snapshot that a successful take made, from the output RunTakeSnapshot
-// returned; raises "Take snapshot command did not report the UUID of the new snapshot." with the
-// output when it names none (a series that deletes its old snapshots could never delete it).
-std::string TakenSnapshotUuid(const std::string& takeOutput);
+// The UUID of the snapshot `snapshotName` that a successful take made: from the take's English
+// sentence when it is there, else from the machine's snapshot list after the take
+// (`listCommandLine`, TakenSnapshotUuidFromList). Raises "Take snapshot command did not report
+// the UUID of the new snapshot." with the take's output when neither names it (a series that
+// deletes its old snapshots could never delete it).
+std::string TakenSnapshotUuid(const std::string& takeOutput, std::string_view snapshotName,
+                              const std::string& listCommandLine, std::int32_t timeoutSeconds);
 
-// `snapshot <vm> list --machinereadable`: the snapshot tree; a machine without snapshots gives
-// an empty one.
-SnapshotTree RunListSnapshots(const std::string& commandLine, std::int32_t timeoutSeconds);
+// `snapshot <vm> list --machinereadable`: the snapshot tree. When it gives none,
+// `showvminfo <vm> --machinereadable` (`infoCommandLine`) decides whether the machine has no
+// snapshots (an empty tree) or the list failed (its failure text).
+SnapshotTree RunListSnapshots(const std::string& commandLine, const std::string& infoCommandLine,
+                              std::int32_t timeoutSeconds);
 
-// A delete of the snapshot `snapshotUuid`, judged like a take.
-void RunDeleteSnapshot(const std::string& commandLine, std::string_view snapshotUuid,
-                       std::int32_t timeoutSeconds);
+// A delete, judged like a take.
+void RunDeleteSnapshot(const std::string& commandLine, std::int32_t timeoutSeconds);
 
 } // namespace Tarnwick::Vm

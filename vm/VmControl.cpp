@@ -7,22 +7,106 @@
 #include "vm/Uuid.h"
 #include "vm/VBoxManageNames.h"
 
+#include <algorithm>
+
 namespace Tarnwick::Vm {
 namespace {
 
-std::string_view WithoutLineEnd(std::string_view text) {
-    while (text.ends_with('\n') || text.ends_with('\r'))
-        text.remove_suffix(1);
-    return text;
+// Each line of `text` (split at "\n"; a "\r" before it stays), in order, until `visit` answers
+// false.
+template <class Visit> void ForEachLine(std::string_view text, Visit visit) {
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (!visit(text.substr(start, end - start)))
+            return;
+        start = end + 1;
+    }
 }
 
-// The text after a line end at `at` ("\n" or "\r\n"); none when no line ends there.
-std::optional<std::string_view> AfterLineEnd(std::string_view text, std::size_t at) {
-    for (const std::string_view lineEnd : {"\n", "\r\n"}) {
-        if (text.substr(at).starts_with(lineEnd))
-            return text.substr(at + lineEnd.size());
+std::string ToLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
-    return std::nullopt;
+    return lower;
+}
+
+bool IsUuidCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
+}
+
+// The well-formed UUIDs that stand on their own in `text` (not inside a longer run of hex
+// digits and hyphens), lower-cased.
+std::vector<std::string> UuidsIn(std::string_view text) {
+    constexpr std::size_t uuidLength = 36;
+    std::vector<std::string> uuids;
+    for (std::size_t at = 0; at + uuidLength <= text.size(); ++at) {
+        const bool alone =
+            (at == 0 || !IsUuidCharacter(text[at - 1])) &&
+            (at + uuidLength == text.size() || !IsUuidCharacter(text[at + uuidLength]));
+        if (alone && IsUuid(text.substr(at, uuidLength)))
+            uuids.push_back(ToLower(text.substr(at, uuidLength)));
+    }
+    return uuids;
+}
+
+// The raw value of the machine-readable key `key` (`key="value"` at the start of a line), or
+// none.
+std::optional<std::string_view> KeyValue(std::string_view output, std::string_view key) {
+    std::optional<std::string_view> value;
+    ForEachLine(output, [&](std::string_view line) {
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (!line.starts_with(key) || !line.substr(key.size()).starts_with("=\"") ||
+            !line.ends_with('"') || line.size() < key.size() + 3)
+            return true;
+        value = line.substr(key.size() + 2, line.size() - key.size() - 3);
+        return false;
+    });
+    return value;
+}
+
+// Whether a line begins a snapshot key (`SnapshotName="`, `SnapshotName-1-2="`).
+bool HasSnapshotKey(std::string_view output) {
+    bool found = false;
+    ForEachLine(output, [&](std::string_view line) {
+        constexpr std::string_view prefix = "SnapshotName";
+        if (line.starts_with(prefix)) {
+            const std::size_t assign = line.find("=\"");
+            const std::string_view path = line.substr(prefix.size(), assign - prefix.size());
+            found = assign != std::string_view::npos &&
+                    path.find_first_not_of("-0123456789") == std::string_view::npos;
+        }
+        return !found;
+    });
+    return found;
+}
+
+// The name between the first and the last double quote of a `list vms` line, and what follows
+// the last one; none for a line with fewer than two quotes.
+std::optional<std::pair<std::string, std::string>> SplitVmLine(const std::string& line) {
+    const std::size_t first = line.find('"');
+    const std::size_t last = line.rfind('"');
+    if (first == std::string::npos || last <= first)
+        return std::nullopt;
+    return std::pair(line.substr(first + 1, last - first - 1), line.substr(last + 1));
+}
+
+std::vector<std::string> VmLines(const std::string& listOutput) {
+    std::vector<std::string> lines;
+    if (!SplitStrings(lines, listOutput))
+        Raise("Could not parse VM names list.");
+    return lines;
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
 } // namespace
@@ -34,10 +118,14 @@ std::string VBoxManageCommand(const std::string& vboxFolder) {
     return CommandLine::QuoteArgument(folder + VBoxManagePathSeparator + VBoxManageExecutableName);
 }
 
+std::string SnapshotName(const std::string& snapshotPrefix, std::int32_t snapshotNumber) {
+    return snapshotPrefix + std::to_string(snapshotNumber);
+}
+
 std::string SnapshotCommandLine(const std::string& vboxFolder, const std::string& vmName,
                                 const std::string& snapshotPrefix, std::int32_t snapshotNumber) {
     return VBoxManageCommand(vboxFolder) + " snapshot " + CommandLine::QuoteArgument(vmName) +
-           " take " + CommandLine::QuoteArgument(snapshotPrefix + std::to_string(snapshotNumber)) +
+           " take " + CommandLine::QuoteArgument(SnapshotName(snapshotPrefix, snapshotNumber)) +
            " --pause";
 }
 
@@ -56,11 +144,25 @@ std::string ListVmsCommandLine(const std::string& vboxFolder) {
     return VBoxManageCommand(vboxFolder) + " list vms";
 }
 
+std::string ShowVmInfoCommandLine(const std::string& vboxFolder, const std::string& vmName) {
+    return VBoxManageCommand(vboxFolder) + " showvminfo " + CommandLine::QuoteArgument(vmName) +
+           " --machinereadable";
+}
+
+bool HasProgressLine(std::string_view output) {
+    bool found = false;
+    ForEachLine(output, [&](std::string_view line) {
+        found = line.starts_with(SnapshotProgressText);
+        return !found;
+    });
+    return found;
+}
+
 std::optional<std::string> JudgeSnapshotRun(std::int32_t exitCode, const std::string& output) {
     if (exitCode != 0)
         return WithExitCodeAndOutput(
             "Child process did not exit correctly while taking a snapshot.", exitCode, output);
-    if (!output.starts_with(SnapshotProgressText))
+    if (!HasProgressLine(output))
         return WithOutput("Take snapshot command did not output the expected result.", output);
     return std::nullopt;
 }
@@ -80,34 +182,54 @@ std::optional<std::string> ParseTakenSnapshotUuid(std::string_view output) {
     return std::nullopt;
 }
 
-std::optional<std::string> JudgeSnapshotDelete(std::int32_t exitCode, const std::string& output,
-                                               std::string_view snapshotUuid) {
+std::optional<std::string> TakenSnapshotUuidFromList(const SnapshotTree& afterTake,
+                                                     std::string_view snapshotName,
+                                                     std::string_view takeOutput) {
+    if (!afterTake.current)
+        return std::nullopt;
+    const SnapshotNode& current = afterTake.snapshots.at(*afterTake.current);
+    if (current.name != snapshotName)
+        return std::nullopt;
+    const std::vector<std::string> named = UuidsIn(takeOutput);
+    if (!named.empty() &&
+        std::find(named.begin(), named.end(), ToLower(current.uuid)) == named.end())
+        return std::nullopt;
+    return current.uuid;
+}
+
+std::optional<std::string> JudgeSnapshotDelete(std::int32_t exitCode, const std::string& output) {
     if (exitCode != 0)
         return WithExitCodeAndOutput(
             "Child process did not exit correctly while deleting a snapshot.", exitCode, output);
-    if (output.starts_with(SnapshotProgressText))
-        return std::nullopt;
-    const std::string_view text = output;
-    const std::string announced = "(" + std::string(snapshotUuid) + ")";
-    for (std::size_t at = text.find(announced); !snapshotUuid.empty() && at != text.npos;
-         at = text.find(announced, at + 1)) {
-        const std::optional<std::string_view> next = AfterLineEnd(text, at + announced.size());
-        if (next && next->starts_with(SnapshotProgressText))
-            return std::nullopt;
-    }
-    return WithOutput("Delete snapshot command did not output the expected result.", output);
+    if (!HasProgressLine(output))
+        return WithOutput("Delete snapshot command did not output the expected result.", output);
+    return std::nullopt;
 }
 
-SnapshotTree JudgeSnapshotListRun(std::int32_t exitCode, const std::string& output) {
-    if (WithoutLineEnd(output) == NoSnapshotsText)
+std::optional<SnapshotTree> ReadSnapshotListRun(const CommandRun& list) {
+    if (list.exitCode != 0)
+        return std::nullopt;
+    return ParseSnapshotList(list.output);
+}
+
+bool ShowsMachineWithoutSnapshots(const CommandRun& info) {
+    if (info.exitCode != 0)
+        return false;
+    const std::optional<std::string_view> uuid = KeyValue(info.output, "UUID");
+    return uuid && IsUuid(*uuid) && KeyValue(info.output, "name") != InaccessibleMachineName &&
+           !HasSnapshotKey(info.output);
+}
+
+SnapshotTree JudgeSnapshotListRun(const CommandRun& list,
+                                  const std::function<CommandRun()>& showVmInfo) {
+    if (std::optional<SnapshotTree> tree = ReadSnapshotListRun(list))
+        return std::move(*tree);
+    if (ShowsMachineWithoutSnapshots(showVmInfo()))
         return SnapshotTree();
-    if (exitCode != 0)
+    if (list.exitCode != 0)
         Raise(WithExitCodeAndOutput("Child process did not exit correctly while listing snapshots.",
-                                    exitCode, output));
-    std::optional<SnapshotTree> tree = ParseSnapshotList(output);
-    if (!tree)
-        Raise(WithOutput("Snapshot list command did not output the expected result.", output));
-    return std::move(*tree);
+                                    list.exitCode, list.output));
+    Raise(WithOutput("Snapshot list command did not output the expected result.", list.output));
 }
 
 std::optional<std::string> JudgeListVmsRun(std::int32_t exitCode, const std::string& output) {
@@ -119,19 +241,28 @@ std::optional<std::string> JudgeListVmsRun(std::int32_t exitCode, const std::str
 }
 
 std::vector<std::string> ParseVmNames(const std::string& listOutput) {
-    std::vector<std::string> lines;
-    if (!SplitStrings(lines, listOutput))
-        Raise("Could not parse VM names list.");
+    const std::vector<std::string> lines = VmLines(listOutput);
     std::vector<std::string> names;
     names.reserve(lines.size());
     for (const std::string& line : lines) {
-        const std::size_t first = line.find('"');
-        const std::size_t last = line.rfind('"');
-        if (first == std::string::npos || last <= first)
-            continue;
-        names.emplace_back(line, first + 1, last - first - 1);
+        if (std::optional<std::pair<std::string, std::string>> split = SplitVmLine(line))
+            names.push_back(std::move(split->first));
     }
     return names;
+}
+
+MachineList ParseMachineList(const std::string& listOutput) {
+    MachineList machines;
+    for (const std::string& line : VmLines(listOutput)) {
+        std::optional<std::pair<std::string, std::string>> split = SplitVmLine(line);
+        if (!split)
+            continue;
+        if (split->first == InaccessibleMachineName)
+            machines.inaccessible.push_back(Trimmed(split->second));
+        else
+            machines.names.push_back(std::move(split->first));
+    }
+    return machines;
 }
 
 } // namespace Tarnwick::Vm

@@ -6,6 +6,7 @@
 #include "config/SettingsWriter.h"
 #include "support/AppDataPath.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -150,6 +151,83 @@ TEST_F(CliTest, KeepNewestDeletesOnlyTheSeriesOwnOlderSnapshots) {
     for (const auto& snapshot : standin.Snapshots(Machine))
         names.push_back(snapshot.name);
     EXPECT_EQ(names, (std::vector<std::string>{"before1", "before2", "s3", "s4"}));
+}
+
+// Real installations print warnings before every command's output and their messages in
+// VirtualBox's UI language; the series starts on a machine without snapshots all the same and
+// keeps exactly its newest.
+TEST_F(CliTest, UnderWarningsAndAnotherLanguageASeriesKeepsExactlyItsNewest) {
+    const std::vector<std::pair<std::string, std::string>> settings[] = {
+        {{"output.warnings", "both"}},
+        {{"output.language", "ru"}},
+        {{"output.warnings", "user"}, {"output.language", "ru"}},
+    };
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.front().first + " " + setting.front().second);
+        standin.Reset();
+        standin.CreateVm(Machine);
+        for (const auto& [key, value] : setting)
+            standin.Set(key, value);
+        const ProcessResult run =
+            Cli(Take({"--count", "4", "--interval", "1", "--keep", "2", "--prefix", "s"}));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<Standin::Snapshot> left = standin.Snapshots(Machine);
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[0].name, "s3");
+        EXPECT_EQ(left[1].name, "s4");
+        // Each deleted UUID was one the series took; the two left are named as taken.
+        std::vector<std::string> deleted;
+        for (const Standin::Invocation& invocation : standin.Log()) {
+            if (invocation.argv.size() == 4 && invocation.argv[2] == "delete")
+                deleted.push_back(invocation.argv[3]);
+        }
+        EXPECT_EQ(deleted.size(), 2u);
+        for (const Standin::Snapshot& snapshot : left) {
+            EXPECT_NE(run.out.find(snapshot.uuid), std::string::npos) << run.out;
+            EXPECT_EQ(std::count(deleted.begin(), deleted.end(), snapshot.uuid), 0);
+        }
+        for (const std::string& uuid : deleted)
+            EXPECT_NE(run.out.find(uuid), std::string::npos) << run.out;
+    }
+}
+
+// "<inaccessible>" is VirtualBox's placeholder for a machine whose settings it cannot read, not
+// a name a take could use: standard output keeps to usable names, a note goes to standard error.
+TEST_F(CliTest, ListVmsLeavesOutMachinesVirtualBoxCannotReadWithANote) {
+    const std::string broken = standin.CreateVm("Broken");
+    standin.CreateVm("Other");
+    standin.Set("machine.inaccessible", "Broken");
+    standin.Set("output.warnings", "both");
+    const ProcessResult run = Cli({"list-vms", "--vbox-path", vbox.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Machine + "\nOther\n");
+    EXPECT_EQ(run.err, "tarnwick-cli: VirtualBox cannot read the settings of the machine {" +
+                           broken + "}; it is left out\n");
+}
+
+// A name beyond ASCII travels as the program's narrow text: UTF-8 on POSIX, the ANSI code page
+// on Windows, where the stand-in (as VBoxManage.exe writing to a pipe) prints it in that code
+// page too. Its messages in Russian may lose their letters there; nothing depends on them.
+TEST_F(CliTest, ANonAsciiMachineNameWorksEndToEnd) {
+    const std::string name =
+        OnWindows ? ToAnsiCodePage(L"Gr\u00FC\u00DFe B\u00F6x") : "Gr\u00FC\u00DFe B\u00F6x";
+    if (name.find('?') != std::string::npos)
+        GTEST_SKIP() << "the ANSI code page " << AnsiCodePage() << " lacks the name's letters";
+    standin.CreateVm(name);
+    standin.Set("output.language", "ru");
+    standin.Set("output.warnings", "user");
+    const ProcessResult list = Cli({"list-vms", "--vbox-path", vbox.Path()});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out, Machine + "\n" + name + "\n");
+    const std::vector<std::string> take = {
+        "take",       "--vm", name,     "--vbox-path", vbox.Path(), "--count", "3",
+        "--interval", "1",    "--keep", "1",           "--prefix",  "s"};
+    const ProcessResult run = Cli(take);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<Standin::Snapshot> left = standin.Snapshots(name);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, "s3");
+    EXPECT_TRUE(standin.Snapshots(Machine).empty());
 }
 
 TEST_F(CliTest, ListVmsPrintsEveryNameAsItIs) {

@@ -80,6 +80,21 @@ std::string Standin::UnknownMachineError(const std::string& vm) {
            "machine.asOutParam())\" at line 572 of file VBoxManageSnapshot.cpp\n";
 }
 
+std::string Standin::UserWarning() {
+    return "WARNING: Environment variable LOGNAME or USER does not correspond to effective user "
+           "id.\n";
+}
+
+std::string Standin::DriverWarning() {
+    return "WARNING: The vboxdrv kernel module is not loaded. Either there is no module\n"
+           "         available for the current kernel (6.1.0-28-amd64) or it failed to\n"
+           "         load. Please recompile the kernel module and install it by\n"
+           "\n"
+           "           sudo /sbin/vboxconfig\n"
+           "\n"
+           "         You will not be able to start VMs until this problem is fixed.\n";
+}
+
 std::string Standin::ExecutablePath() const {
     return folder + NativeSeparator + StandinProcess::ExecutableName;
 }

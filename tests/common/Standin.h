@@ -36,6 +36,11 @@ public:
     // What VBoxManage writes on standard error for a machine it does not know, written out here
     // as VirtualBox words it, so tests compare the stand-in (and what reaches the user) to it.
     static std::string UnknownMachineError(const std::string& vm);
+    // The warning lines real installations print on stdout before every command's output (the
+    // stand-in's "output.warnings"), as VirtualBox prints them: VirtualBox 7.0.16 and later when
+    // LOGNAME or USER names another user; Linux's wrapper script when vboxdrv is not loaded.
+    static std::string UserWarning();
+    static std::string DriverWarning();
 
     using Result = ProcessResult;
     // Runs the stand-in and waits for it to end (use BackgroundRun for a run that hangs).

@@ -66,6 +66,42 @@ class RetentionTest(TarnwickTestCase):
         for earlier, later in zip(takes, takes[1:]):
             self.assertGreaterEqual(later.start_ms - earlier.end_ms, 990)
 
+    def keeps_its_newest_two_of_four(self, **output):
+        # Real installations print warnings before every command's output and their messages in
+        # VirtualBox's UI language: the series starts on a machine without snapshots, names what
+        # it took and deletes exactly its older ones.
+        self.standin.create_vms(VM)
+        for key, value in output.items():
+            self.standin.set(f'output.{key}', value)
+        app = self.start_ready(num_snaps=4, keep_newest=2)
+        press(app.button('Take Snapshots'))
+        completed = app.dialog('Snapshots Sequence Completed', timeout=60)
+        self.assertIn('4 snapshots were taken at intervals of 1 seconds.', paragraph_texts(completed))
+        self.assertEqual([s.name for s in self.standin.snapshots(VM)], ['prefix3', 'prefix4'])
+        taken = {r.args[3]: r for r in self.standin.takes()}
+        self.assertEqual(sorted(taken), ['prefix1', 'prefix2', 'prefix3', 'prefix4'])
+        deleted = [r.args[3] for r in self.standin.runs_of('snapshot', VM, 'delete')]
+        kept = {s.uuid for s in self.standin.snapshots(VM)}
+        self.assertEqual(len(deleted), 2)
+        self.assertFalse(kept & set(deleted), 'only the older snapshots were deleted')
+        runs = [r for r in self.standin.log() if r.args[0] in ('snapshot', 'showvminfo')]
+        self.assertTrue(all(r.exit_code == 0 for r in runs if r.args[2] in ('take', 'delete')))
+        self.assertEqual(error_log_entries(), [])
+        return [r.args[:3] for r in runs]
+
+    def test_under_warnings_a_series_keeping_two_deletes_its_two_older_snapshots(self):
+        commands = self.keeps_its_newest_two_of_four(warnings='both')
+        # The depth check asks showvminfo whether the machine has no snapshots; each take names
+        # its snapshot in its English sentence.
+        self.assertEqual(commands[:2], [['snapshot', VM, 'list'], ['showvminfo', VM, '--machinereadable']])
+        self.assertEqual([c[2] for c in commands[2:]], ['take', 'take', 'take', 'delete', 'take', 'delete'])
+
+    def test_in_russian_a_series_keeping_two_deletes_its_two_older_snapshots(self):
+        commands = self.keeps_its_newest_two_of_four(language='ru', warnings='user')
+        # In Russian each take is named by the snapshot list after it.
+        self.assertEqual([c[2] for c in commands[2:]],
+                         ['take', 'list', 'take', 'list', 'take', 'list', 'delete', 'take', 'list', 'delete'])
+
     def test_a_failing_delete_ends_the_series_with_the_error_then_the_count(self):
         self.standin.create_vms(VM)
         app = self.start_ready(num_snaps=5, keep_newest=1)

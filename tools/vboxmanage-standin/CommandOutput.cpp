@@ -47,6 +47,13 @@ void WriteVBoxErrors(const std::vector<std::string>& lines) {
     WriteErr(text);
 }
 
+void WriteUnknownMachine(const std::string& vm, const std::string& context) {
+    WriteVBoxErrors({"Could not find a registered machine named '" + vm + "'",
+                     "Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "
+                     "VirtualBoxWrap, interface IVirtualBox, callee nsISupports",
+                     "Context: " + context});
+}
+
 int SyntaxError(const std::string& message) {
     WriteVBoxErrors({message});
     return SyntaxExitCode;

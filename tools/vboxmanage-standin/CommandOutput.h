@@ -17,6 +17,9 @@ void WriteErr(std::string_view bytes);
 // Error lines on stderr, each prefixed "VBoxManage: error: ".
 void WriteVBoxErrors(const std::vector<std::string>& lines);
 
+// VirtualBox's error for a machine it does not know, with the command's own Context line.
+void WriteUnknownMachine(const std::string& vm, const std::string& context);
+
 constexpr int SyntaxExitCode = 2;
 // A command-line error as VirtualBox words it; returns the syntax exit code.
 int SyntaxError(const std::string& message);

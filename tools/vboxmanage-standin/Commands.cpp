@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CommandOutput.h"
+#include "OutputSettings.h"
 #include "Platform.h"
 #include "StateStore.h"
 
@@ -14,6 +15,11 @@ constexpr const char* Version = "7.0.20r163906";
 } // namespace
 
 int RunVBoxManageCommand(const std::vector<std::string>& args, const InvocationId& invocation) {
+    {
+        LockedState state;
+        ApplyOutputSettings(state.Data());
+    }
+    WriteOut(WarningLines());
     if (args.empty())
         return SyntaxError("No command given");
     const std::string& command = args[0];
@@ -25,6 +31,8 @@ int RunVBoxManageCommand(const std::vector<std::string>& args, const InvocationI
         return CreateVmCommand(args);
     if (command == "list")
         return ListCommand(args);
+    if (command == "showvminfo")
+        return ShowVmInfoCommand(args);
     if (command == "snapshot")
         return SnapshotCommand(args, invocation);
     return SyntaxError("Invalid command '" + command + "'");

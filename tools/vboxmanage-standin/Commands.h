@@ -1,5 +1,7 @@
 #pragma once
 
+#include "State.h"
+
 #include <string>
 #include <vector>
 
@@ -16,7 +18,12 @@ int RunVBoxManageCommand(const std::vector<std::string>& args, const InvocationI
 
 int CreateVmCommand(const std::vector<std::string>& args);
 int ListCommand(const std::vector<std::string>& args);
+int ShowVmInfoCommand(const std::vector<std::string>& args);
 int SnapshotCommand(const std::vector<std::string>& args, const InvocationId& invocation);
+
+// The machine's snapshots as machine-readable keys, as `snapshot <vm> list --machinereadable`
+// and `showvminfo <vm> --machinereadable` print them; empty without snapshots.
+std::string MachineReadableSnapshots(const State& state, const Machine& machine);
 
 // "standin ..." commands: state and fault control for tests; never logged.
 int RunStandinCommand(const std::vector<std::string>& args);

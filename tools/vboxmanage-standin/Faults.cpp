@@ -1,5 +1,7 @@
 #include "Faults.h"
 
+#include "OutputSettings.h"
+
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -82,6 +84,8 @@ long long IntegerOr(const State& state, const std::string& key, long long fallba
 } // namespace
 
 std::string CheckFault(const std::string& key, const std::string& value) {
+    if (IsOutputKey(key))
+        return CheckOutputSetting(key, value);
     const FaultKey* fault = Find(key);
     if (fault == nullptr)
         return "unknown key '" + key + "'";

@@ -1,4 +1,4 @@
-// createvm and list vms.
+// createvm, list vms and showvminfo.
 #include "Clock.h"
 #include "CommandOutput.h"
 #include "Commands.h"
@@ -21,6 +21,32 @@ std::string DefaultMachineFolder() {
 std::string SettingsFilePath(const std::string& baseFolder, const std::string& name) {
     return (baseFolder.empty() ? DefaultMachineFolder() : baseFolder) + "/" + name + "/" + name +
            ".vbox";
+}
+
+// A value as `showvminfo --machinereadable` writes it: double quotes and backslashes escaped.
+std::string Escaped(const std::string& value) {
+    std::string escaped;
+    for (const char c : value) {
+        if (c == '"' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The first keys of `showvminfo --machinereadable` as VirtualBox 7 prints them, then the
+// snapshots; an inaccessible machine shows only its placeholder name and UUID.
+std::string MachineInfo(const State& state, const Machine& machine) {
+    if (!machine.accessible)
+        return "name=\"<inaccessible>\"\nUUID=\"" + machine.uuid + "\"\n";
+    const std::string settingsFile = SettingsFilePath(machine.settingsFolder, machine.name);
+    const std::string folder = settingsFile.substr(0, settingsFile.rfind('/'));
+    return "name=\"" + Escaped(machine.name) +
+           "\"\nencryption=\"disabled\"\ngroups=\"/\"\nplatformArchitecture=\"x86\"\n"
+           "ostype=\"Other/Unknown\"\nUUID=\"" +
+           machine.uuid + "\"\nCfgFile=\"" + Escaped(settingsFile) + "\"\nSnapFldr=\"" +
+           Escaped(folder + "/Snapshots") + "\"\nLogFldr=\"" + Escaped(folder + "/Logs") +
+           "\"\nmemory=128\nVMState=\"poweroff\"\n" + MachineReadableSnapshots(state, machine);
 }
 
 } // namespace
@@ -104,6 +130,33 @@ int ListCommand(const std::vector<std::string>& args) {
     if (faults.hang)
         SleepForever();
     return FinishCommand(0, faults);
+}
+
+} // namespace VBoxManageStandin
+
+namespace VBoxManageStandin {
+
+int ShowVmInfoCommand(const std::vector<std::string>& args) {
+    if (args.size() < 2)
+        return SyntaxError("Missing parameter: machine name or UUID");
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (args[i] != "--machinereadable")
+            return SyntaxError("Invalid parameter '" + args[i] + "'");
+    }
+    std::string out;
+    {
+        LockedState state;
+        if (const Machine* machine = state.Data().FindMachine(args[1]))
+            out = MachineInfo(state.Data(), *machine);
+    }
+    if (out.empty()) {
+        WriteUnknownMachine(args[1], "\"FindMachine(Bstr(VMNameOrUuid).raw(), "
+                                     "machine.asOutParam())\" at line 3152 of file "
+                                     "VBoxManageInfo.cpp");
+        return 1;
+    }
+    WriteOut(out);
+    return 0;
 }
 
 } // namespace VBoxManageStandin

@@ -15,6 +15,10 @@ long long ProcessId();
 // written (no line-end translation).
 void PrepareOutputStreams();
 
+// UTF-8 text in the code page VBoxManage's piped output uses: unchanged on POSIX; the ANSI code
+// page on Windows, as the stand-in's arguments are (a character it lacks becomes "?").
+std::string ToOutputCodePage(const std::string& utf8);
+
 // An exclusive advisory lock on a file (created when missing), held while the object lives.
 class FileLock {
 public:

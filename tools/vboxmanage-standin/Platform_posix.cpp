@@ -36,6 +36,10 @@ void PrepareOutputStreams() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+std::string ToOutputCodePage(const std::string& utf8) {
+    return utf8;
+}
+
 FileLock::FileLock(const std::string& path) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)

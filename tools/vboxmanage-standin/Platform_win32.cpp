@@ -58,6 +58,16 @@ void PrepareOutputStreams() {
     ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
+std::string ToOutputCodePage(const std::string& utf8) {
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                              size);
+    return Narrow(wide);
+}
+
 // The lock is a byte-range lock through the C runtime's descriptor; closing it releases the lock.
 FileLock::FileLock(const std::string& path) {
     const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,

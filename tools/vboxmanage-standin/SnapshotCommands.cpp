@@ -3,6 +3,7 @@
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "Faults.h"
+#include "OutputSettings.h"
 #include "StateStore.h"
 #include "Uuid.h"
 
@@ -13,17 +14,14 @@ namespace VBoxManageStandin {
 
 namespace {
 
-void WriteUnknownMachine(const std::string& vm) {
-    WriteVBoxErrors({"Could not find a registered machine named '" + vm + "'",
-                     "Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "
-                     "VirtualBoxWrap, interface IVirtualBox, callee nsISupports",
-                     "Context: \"FindMachine(Bstr(a->argv[0]).raw(), machine.asOutParam())\" at "
-                     "line 572 of file VBoxManageSnapshot.cpp"});
+void WriteSnapshotUnknownMachine(const std::string& vm) {
+    WriteUnknownMachine(vm, "\"FindMachine(Bstr(a->argv[0]).raw(), machine.asOutParam())\" at "
+                            "line 572 of file VBoxManageSnapshot.cpp");
 }
 
 void WriteDepthLimit(const std::string& machineName, bool showProgress) {
     ShowFailedProgress("VBOX_E_INVALID_OBJECT_STATE", showProgress);
-    WriteVBoxErrors({"Failed to take snapshot",
+    WriteVBoxErrors({Message("Failed to take snapshot"),
                      "Cannot take another snapshot for machine '" + machineName +
                          "', because it exceeds the maximum snapshot depth limit. Please delete "
                          "some earlier snapshot which you no longer need",
@@ -83,7 +81,7 @@ int Take(const std::vector<std::string>& args, const InvocationId& invocation) {
         }
     }
     if (machineUuid.empty()) {
-        WriteUnknownMachine(vm);
+        WriteSnapshotUnknownMachine(vm);
         return FinishCommand(1, faults);
     }
     if (faults.hang) {
@@ -117,14 +115,14 @@ int Take(const std::vector<std::string>& args, const InvocationId& invocation) {
         }
     }
     if (machineGone) {
-        WriteUnknownMachine(vm);
+        WriteSnapshotUnknownMachine(vm);
         return FinishCommand(1, faults);
     }
     if (tooDeep) {
         WriteDepthLimit(machineName, false);
         return FinishCommand(1, faults);
     }
-    WriteOut("Snapshot taken. UUID: " + uuid + "\n");
+    WriteOut(Message("Snapshot taken. UUID: %s\n", {uuid}));
     return FinishCommand(0, faults);
 }
 
@@ -185,25 +183,19 @@ int List(const std::vector<std::string>& args) {
         LockedState state;
         const Machine* machine = state.Data().FindMachine(args[1]);
         found = machine != nullptr;
-        const auto roots =
-            found ? state.Data().Children(machine->uuid, "") : std::vector<const Snapshot*>();
-        for (const auto* root : roots)
-            AppendTree(state.Data(), *machine, *root, "", machineReadable, out);
-        if (found && machineReadable && !machine->currentSnapshotUuid.empty()) {
-            const Snapshot* current =
-                state.Data().FindSnapshot(machine->uuid, machine->currentSnapshotUuid);
-            out += "CurrentSnapshotName=\"" + current->name + "\"\n";
-            out += "CurrentSnapshotUUID=\"" + current->uuid + "\"\n";
-            out +=
-                "CurrentSnapshotNode=\"" + NodeName(state.Data(), *machine, current->uuid) + "\"\n";
+        if (found && machineReadable) {
+            out = MachineReadableSnapshots(state.Data(), *machine);
+        } else if (found) {
+            for (const auto* root : state.Data().Children(machine->uuid, ""))
+                AppendTree(state.Data(), *machine, *root, "", false, out);
         }
     }
     if (!found) {
-        WriteUnknownMachine(args[1]);
+        WriteSnapshotUnknownMachine(args[1]);
         return 1;
     }
     if (out.empty()) {
-        WriteOut("This machine does not have any snapshots\n");
+        WriteOut(Message("This machine does not have any snapshots\n"));
         return 1;
     }
     WriteOut(out);
@@ -221,7 +213,7 @@ void WriteUnknownSnapshot(const std::string& snapshot) {
 // A delete that VirtualBox refuses part-way, e.g. when merging the disk images fails.
 void WriteFailedDelete(const std::string& machineName, bool showProgress) {
     ShowFailedProgress("VBOX_E_INVALID_OBJECT_STATE", showProgress);
-    WriteVBoxErrors({"Snapshot operation failed",
+    WriteVBoxErrors({Message("Snapshot operation failed"),
                      "Hard disk '" + machineName + ".vdi' has more than one child hard disk (2)",
                      "Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007), component "
                      "MediumWrap, interface IMedium",
@@ -250,7 +242,7 @@ int Delete(const std::vector<std::string>& args) {
         }
     }
     if (machineUuid.empty()) {
-        WriteUnknownMachine(args[1]);
+        WriteSnapshotUnknownMachine(args[1]);
         return FinishCommand(1, faults);
     }
     if (uuid.empty()) {
@@ -258,7 +250,7 @@ int Delete(const std::vector<std::string>& args) {
         return FinishCommand(1, faults);
     }
     // VirtualBox announces the delete on stdout before its progress on stderr.
-    WriteOut("Deleting snapshot '" + name + "' (" + uuid + ")\n");
+    WriteOut(Message("Deleting snapshot '%s' (%s)\n", {name, uuid}));
     if (faults.hang) {
         if (!faults.noProgress)
             WriteErr("0%...");
@@ -300,6 +292,20 @@ int Delete(const std::vector<std::string>& args) {
 }
 
 } // namespace
+
+std::string MachineReadableSnapshots(const State& state, const Machine& machine) {
+    std::string out;
+    for (const auto* root : state.Children(machine.uuid, ""))
+        AppendTree(state, machine, *root, "", true, out);
+    for (const auto& snapshot : state.snapshots) {
+        if (snapshot.machineUuid != machine.uuid || snapshot.uuid != machine.currentSnapshotUuid)
+            continue;
+        out += "CurrentSnapshotName=\"" + snapshot.name + "\"\n";
+        out += "CurrentSnapshotUUID=\"" + snapshot.uuid + "\"\n";
+        out += "CurrentSnapshotNode=\"" + NodeName(state, machine, snapshot.uuid) + "\"\n";
+    }
+    return out;
+}
 
 int SnapshotCommand(const std::vector<std::string>& args, const InvocationId& invocation) {
     if (args.size() < 3)

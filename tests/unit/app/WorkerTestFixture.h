@@ -63,10 +63,13 @@ protected:
         params.CommandLine = commandLine;
         return params;
     }
+    // `infoCommandLine` stands for `showvminfo`, asked when the list gives no tree.
     ReadSnapshotDepthParams Depth(const std::string& commandLine, std::int32_t numSnaps,
-                                  std::int32_t keepNewest) const {
+                                  std::int32_t keepNewest,
+                                  const std::string& infoCommandLine) const {
         ReadSnapshotDepthParams params(Record(callback));
         params.CommandLine = commandLine;
+        params.InfoCommandLine = infoCommandLine;
         params.NumSnaps = numSnaps;
         params.KeepNewest = keepNewest;
         return params;

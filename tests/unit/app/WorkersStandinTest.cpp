@@ -16,7 +16,11 @@ class WorkersStandinTest : public WorkerTest {
 protected:
     TakeSnapshotParams Take(const std::string& vm, std::int32_t number,
                             const std::string& prefix = "Snapshot_") const {
-        return Snapshot(Vm::SnapshotCommandLine(folder.Path(), vm, prefix, number));
+        TakeSnapshotParams params =
+            Snapshot(Vm::SnapshotCommandLine(folder.Path(), vm, prefix, number));
+        params.SnapshotName = Vm::SnapshotName(prefix, number);
+        params.ListCommandLine = Vm::SnapshotListCommandLine(folder.Path(), vm);
+        return params;
     }
     // Runs one snapshot worker; returns its callback's arguments.
     Values TakeOnce(TakeSnapshotParams params) {
@@ -169,6 +173,29 @@ TEST_F(WorkersStandinTest, AMachineListThatExitsNonZeroShowsTheCodeAndTheOutput)
     EXPECT_TRUE(fills.empty());
 }
 
+// A machine VirtualBox cannot read is listed as "<inaccessible>", no name a take could use: the
+// drop-down leaves it out (all of them unreadable: "No machines found"); warnings change nothing.
+TEST_F(WorkersStandinTest, TheDropDownLeavesOutMachinesVirtualBoxCannotRead) {
+    standin.CreateVm("Broken");
+    standin.CreateVm("Alpha");
+    standin.Set("machine.inaccessible", "Broken");
+    standin.Set("output.warnings", "both");
+    InstallRecordingDropDown();
+    RunWorker(&UpdateVmNamesWorker, VmNames(Vm::ListVmsCommandLine(folder.Path())));
+    EXPECT_EQ(OnlyCall().arguments,
+              (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(1)}));
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].markup, "<option value=\"1\" selected>Alpha</option>");
+
+    standin.Set("machine.inaccessible", "Alpha");
+    callback = std::make_shared<RecordingCallback>();
+    RunWorker(&UpdateVmNamesWorker, VmNames(Vm::ListVmsCommandLine(folder.Path())));
+    EXPECT_EQ(OnlyCall().arguments,
+              (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(0)}));
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[1].markup, BuildVmOptionsMarkup({}));
+}
+
 // Names reach VBoxManage as one argument each, byte for byte, and come back from list vms.
 TEST_F(WorkersStandinTest, AwkwardNamesArriveAsOneArgumentEachAndListBackUnchanged) {
     const std::vector<std::string> names = {
@@ -219,7 +246,8 @@ TEST_F(WorkersStandinTest, DepthCheckTakeAndDeleteWorkOnTheSameSnapshots) {
     };
     const auto depth = [&](std::int32_t numSnaps, std::int32_t keepNewest) {
         return run(&ReadSnapshotDepthWorker,
-                   Depth(Vm::SnapshotListCommandLine(folder.Path(), "vm"), numSnaps, keepNewest));
+                   Depth(Vm::SnapshotListCommandLine(folder.Path(), "vm"), numSnaps, keepNewest,
+                         Vm::ShowVmInfoCommandLine(folder.Path(), "vm")));
     };
     const auto answer = [](int current, int left, int needed, bool wouldPass) {
         return Values{Value::Bool(true),     Value::Int(0),    Value::String(""),
@@ -269,9 +297,30 @@ TEST_F(WorkersStandinTest, DepthCheckTakeAndDeleteWorkOnTheSameSnapshots) {
     EXPECT_EQ(deletes, (std::vector<std::vector<std::string>>{byUuid, byUuid}));
 }
 
+// In another language the take's sentence is not read: the machine's snapshot list after the
+// take names the new snapshot, and only when the series needs it.
+TEST_F(WorkersStandinTest, ATranslatedTakeIsNamedByTheSnapshotListAfterIt) {
+    standin.CreateVm("vm");
+    standin.Set("output.language", "ru");
+    standin.Set("output.warnings", "both");
+    TakeSnapshotParams named = Take("vm", 1, "series");
+    named.NeedsUuid = true;
+    const Values first = TakeOnce(std::move(named));
+    EXPECT_EQ(first, Success(NewestUuid("vm")));
+    EXPECT_EQ(TakeOnce(Take("vm", 2, "series")), Success(""));
+    std::vector<std::vector<std::string>> argvs;
+    for (const auto& invocation : TarnwickInvocations())
+        argvs.push_back(invocation.argv);
+    EXPECT_EQ(argvs, (std::vector<std::vector<std::string>>{
+                         {"snapshot", "vm", "take", "series1", "--pause"},
+                         {"snapshot", "vm", "list", "--machinereadable"},
+                         {"snapshot", "vm", "take", "series2", "--pause"}}));
+}
+
 TEST_F(WorkersStandinTest, DepthCheckOfAnUnknownMachineFailsWithVirtualBoxsReason) {
     RunWorker(&ReadSnapshotDepthWorker,
-              Depth(Vm::SnapshotListCommandLine(folder.Path(), "ghost"), 1, 0));
+              Depth(Vm::SnapshotListCommandLine(folder.Path(), "ghost"), 1, 0,
+                    Vm::ShowVmInfoCommandLine(folder.Path(), "ghost")));
     EXPECT_EQ(OnlyCall().arguments,
               Failure("Child process did not exit correctly while listing snapshots.\n\nExit code "
                       ": 1\nVBoxManage output :\n" +

@@ -26,33 +26,51 @@ TEST_F(WorkersTest, SnapshotSuccessCallsBackOnceAndCountsOutAfterTheCallback) {
 }
 
 // A series that deletes its old snapshots needs each one's UUID; one that keeps them all does
-// not, and a take is then judged as before.
+// not, and a take is then judged as before. Without the English sentence, the snapshot list
+// after the take names it: its current snapshot, when that bears the take's name.
 TEST_F(WorkersTest, ASnapshotsUuidIsNeededOnlyWhenTheSeriesDeletesItsOldSnapshots) {
     const std::string named = Progress + "\nSnapshot taken. UUID: " + SomeUuid + "\n";
     const std::string unnamed = Progress + "\nSnapshot taken. UUID: 42\n";
-    const Values failure = {
-        Value::Bool(false), Value::Int(56),
-        Value::String("Take snapshot command did not report the UUID of the new snapshot.\n\n"
-                      "VBoxManage output :\n" +
-                      unnamed)};
+    const std::string russian = Progress + "\nСнимок сделан. UUID: " + SomeUuid + "\n";
+    const auto listing = [](const std::string& currentName) {
+        return "SnapshotName=\"" + currentName + "\"\nSnapshotUUID=\"" + SomeUuid +
+               "\"\nCurrentSnapshotName=\"" + currentName + "\"\nCurrentSnapshotUUID=\"" +
+               SomeUuid + "\"\nCurrentSnapshotNode=\"SnapshotName\"\n";
+    };
+    const auto failure = [](const std::string& output) {
+        return Values{Value::Bool(false), Value::Int(56),
+                      Value::String("Take snapshot command did not report the UUID of the new "
+                                    "snapshot.\n\nVBoxManage output :\n" +
+                                    output)};
+    };
     const auto success = [](const std::string& uuid) {
         return Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::String(uuid)};
     };
     const struct {
         std::string output;
         bool needsUuid;
+        std::string listAfter;
         Values expected;
     } cases[] = {
-        {named, false, success(SomeUuid)},
-        {named, true, success(SomeUuid)},
-        {unnamed, false, success("")},
-        {unnamed, true, failure},
+        {named, false, "", success(SomeUuid)},
+        {named, true, "", success(SomeUuid)},
+        {unnamed, false, "", success("")},
+        {russian, false, "", success("")},
+        {russian, true, listing("s3"), success(SomeUuid)},
+        {unnamed, true, listing("s3"), success(SomeUuid)},
+        {unnamed, true, listing("s4"), failure(unnamed)},
+        {russian, true, listing("s4"), failure(russian)},
     };
     for (const auto& c : cases) {
         callback = std::make_shared<RecordingCallback>();
         TakeSnapshotParams params =
             Snapshot(ChildToolCommand({"stderr-then-stdout", c.output, ""}));
         params.NeedsUuid = c.needsUuid;
+        params.SnapshotName = "s3";
+        // No list is run unless the take's output names no UUID in English.
+        params.ListCommandLine = c.listAfter.empty()
+                                     ? ChildToolCommand({"exit", "1"})
+                                     : ChildToolCommand({"stderr-then-stdout", "", c.listAfter});
         RunWorker(&TakeSnapshotWorker, std::move(params));
         EXPECT_EQ(OnlyCall().arguments, c.expected) << c.output << ", needs UUID " << c.needsUuid;
     }
@@ -79,6 +97,9 @@ std::string ChainListing(int depth) {
 TEST_F(WorkersTest, DepthCheckAnswersTheDepthWhatIsLeftAndWhetherTheSeriesWouldPassTheLimit) {
     const std::string none = ChildToolCommand(
         {"stderr-then-stdout", "", "This machine does not have any snapshots\n", "1"});
+    // showvminfo confirms a machine without snapshots; a listing never asks it.
+    const std::string noSnapshotsInfo =
+        ChildToolCommand({"stderr-then-stdout", "", "name=\"vm\"\nUUID=\"" + SomeUuid + "\"\n"});
     // A deep listing is longer than one argument may be: it is printed from a file.
     TempFolder listings;
     const auto chain = [&](int depth) {
@@ -110,7 +131,8 @@ TEST_F(WorkersTest, DepthCheckAnswersTheDepthWhatIsLeftAndWhetherTheSeriesWouldP
     };
     for (const auto& c : cases) {
         callback = std::make_shared<RecordingCallback>();
-        RunWorker(&ReadSnapshotDepthWorker, Depth(c.commandLine, c.numSnaps, c.keepNewest));
+        RunWorker(&ReadSnapshotDepthWorker,
+                  Depth(c.commandLine, c.numSnaps, c.keepNewest, noSnapshotsInfo));
         const auto call = OnlyCall();
         EXPECT_EQ(call.arguments, c.expected) << c.numSnaps << " keeping " << c.keepNewest;
         EXPECT_EQ(call.activeWorkers, 1);
@@ -121,7 +143,7 @@ TEST_F(WorkersTest, DepthCheckAndDeleteFailuresCallBackWith56AndTheText) {
     const std::string error = "VBoxManage: error: x\n";
     const std::string failing = ChildToolCommand({"stderr-then-stdout", error, "", "1"});
     callback = std::make_shared<RecordingCallback>();
-    RunWorker(&ReadSnapshotDepthWorker, Depth(failing, 5, 0));
+    RunWorker(&ReadSnapshotDepthWorker, Depth(failing, 5, 0, failing));
     EXPECT_EQ(OnlyCall().arguments,
               (Values{Value::Bool(false), Value::Int(56),
                       Value::String("Child process did not exit correctly while listing "

@@ -1,5 +1,6 @@
 // The VirtualBox commands of the stand-in: outputs, stream split and exit codes.
 #include "StandinFixture.h"
+#include "common/TestPlatform.h"
 
 #include <gmock/gmock.h>
 #include <regex>
@@ -262,6 +263,66 @@ TEST_F(StandinTest, SyntaxErrorsExitWithTwo) {
         EXPECT_THAT(result.err, ::testing::StartsWith("VBoxManage: error: "));
     }
     EXPECT_TRUE(standin.Snapshots("Alpha").empty());
+}
+
+TEST_F(StandinTest, ShowVmInfoPrintsTheMachineAndItsSnapshotsMachineReadably) {
+    const std::string uuid = standin.CreateVm("say \"hi\"");
+    const auto none = standin.Run({"showvminfo", "say \"hi\"", "--machinereadable"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_THAT(none.out, ::testing::StartsWith("name=\"say \\\"hi\\\"\"\n"));
+    EXPECT_THAT(none.out, ::testing::HasSubstr("\nUUID=\"" + uuid + "\"\n"));
+    EXPECT_THAT(none.out, ::testing::EndsWith("VMState=\"poweroff\"\n"));
+    EXPECT_THAT(none.out, ::testing::Not(::testing::HasSubstr("SnapshotName")));
+
+    standin.Run({"snapshot", uuid, "take", "s1"});
+    const auto list = standin.Run({"snapshot", uuid, "list", "--machinereadable"});
+    const auto info = standin.Run({"showvminfo", uuid, "--machinereadable"});
+    EXPECT_THAT(info.out, ::testing::EndsWith("VMState=\"poweroff\"\n" + list.out));
+
+    standin.Set("machine.inaccessible", uuid);
+    EXPECT_EQ(standin.Run({"showvminfo", uuid, "--machinereadable"}).out,
+              "name=\"<inaccessible>\"\nUUID=\"" + uuid + "\"\n");
+    const auto unknown = standin.Run({"showvminfo", "Nope", "--machinereadable"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_THAT(unknown.err, ::testing::HasSubstr("Details: code VBOX_E_OBJECT_NOT_FOUND"));
+}
+
+// A message as the stand-in prints it: UTF-8 on POSIX; on Windows in the ANSI code page, as
+// VBoxManage.exe writes to a pipe (letters the code page lacks become "?").
+std::string Printed(const std::wstring& wide, const std::string& utf8) {
+    return OnWindows ? ToAnsiCodePage(wide) : utf8;
+}
+
+// Real installations print warnings on stdout before every command's output, and VBoxManage 7
+// its messages in VirtualBox's UI language.
+TEST_F(StandinTest, WarningsComeBeforeEveryCommandsOutputAndMessagesInTheLanguageSet) {
+    const std::string user = Standin::UserWarning();
+    const std::string noSnapshots =
+        Printed(L"У этой машины нет снимков\n", "У этой машины нет снимков\n");
+    const std::string taken = Printed(L"Снимок сделан. UUID: ", "Снимок сделан. UUID: ");
+    const std::string deleting = Printed(L"Удаление снимка '", "Удаление снимка '");
+    const std::string uuid = standin.CreateVm("Alpha");
+    standin.Set("output.warnings", "both");
+    standin.Set("output.language", "ru");
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"list", "vms"},
+                                                    {"--version"},
+                                                    {"snapshot", "Alpha", "list"},
+                                                    {"showvminfo", "Alpha", "--machinereadable"}}) {
+        const auto result = standin.Run(command);
+        EXPECT_THAT(result.out, ::testing::StartsWith(Standin::DriverWarning() + user));
+    }
+    EXPECT_THAT(standin.Run({"snapshot", "Alpha", "list"}).out,
+                ::testing::EndsWith(user + noSnapshots));
+    const auto take = standin.RunMerged({"snapshot", "Alpha", "take", "s1"});
+    const std::string snapshot = standin.Snapshots("Alpha").at(0).uuid;
+    EXPECT_THAT(take.out,
+                ::testing::EndsWith(user + ProgressText + "\n" + taken + snapshot + "\n"));
+    EXPECT_THAT(standin.Run({"snapshot", "Alpha", "delete", snapshot}).out,
+                ::testing::EndsWith(deleting + "s1' (" + snapshot + ")\n"));
+
+    standin.Set("output.warnings", "user");
+    standin.Set("output.language", "");
+    EXPECT_EQ(standin.Run({"list", "vms"}).out, user + "\"Alpha\" {" + uuid + "}\n");
 }
 
 TEST_F(StandinTest, VersionPrintsAVirtualBoxVersion) {

@@ -119,7 +119,8 @@ TEST_F(StandinTest, SetRefusesUnknownKeysAndBadValues) {
         {"take.duration_ms", "-1"}, {"take.duration_ms", "abc"}, {"take.exit_code", "256"},
         {"take.hang", "2"},         {"list.non_utf8", "yes"},    {"take.huge_output_bytes", "1k"},
         {"take.fail", "1"},         {"list.fail", "1"},          {"delete.fail", "2"},
-        {"delete.bogus", "1"},      {"deletes.hang", "1"},
+        {"delete.bogus", "1"},      {"deletes.hang", "1"},       {"output.warnings", "all"},
+        {"output.language", "de"},  {"output.bogus", "1"},
     };
     for (const auto& [key, value] : refused) {
         SCOPED_TRACE(key + "=" + value);

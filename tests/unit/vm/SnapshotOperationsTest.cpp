@@ -90,12 +90,50 @@ TEST_F(SnapshotOperationsTest, TakeReadAndDeleteWorkOnTheSnapshotsVirtualBoxHold
     EXPECT_EQ(argvs, (std::vector<std::vector<std::string>>{
                          {"createvm", "--name", "Build Box", "--register"},
                          list,
+                         // No listing: showvminfo tells a machine without snapshots from a failure.
+                         {"showvminfo", "Build Box", "--machinereadable"},
                          take("Snapshot_1"),
                          take("Snapshot_2"),
                          take("Snapshot_3"),
                          list,
                          {"snapshot", "Build Box", "delete", uuids[1]},
                          list}));
+}
+
+// Real installations print warnings before every command's output and their messages in
+// VirtualBox's UI language: a series keeping 2 counts, names and deletes the same snapshots.
+TEST_F(SnapshotOperationsTest, WarningsAndTranslatedMessagesChangeNothingInASeries) {
+    const std::pair<const char*, const char*> settings[] = {
+        {"output.warnings", "both"}, {"output.language", "ru"}, {"output.warnings", "user"}};
+    for (const auto& [key, value] : settings) {
+        SCOPED_TRACE(std::string(key) + " " + value);
+        standin.Reset();
+        standin.CreateVm("Build Box");
+        standin.Set(key, value);
+        EXPECT_EQ(Depth("Build Box"), 0);
+        std::vector<std::string> taken;
+        for (std::int32_t n = 1; n <= 4; ++n) {
+            const std::optional<std::string> uuid = Take("Build Box", "Snapshot_", n);
+            ASSERT_TRUE(uuid.has_value());
+            taken.push_back(*uuid);
+            if (n > 2) {
+                ASSERT_TRUE(Delete("Build Box", taken[static_cast<std::size_t>(n - 3)]));
+            }
+        }
+        std::vector<std::string> left;
+        for (const auto& snapshot : standin.Snapshots("Build Box"))
+            left.push_back(snapshot.uuid);
+        EXPECT_EQ(left, (std::vector<std::string>{taken[2], taken[3]}));
+        EXPECT_EQ(Names("Build Box"), (std::vector<std::string>{"Snapshot_3", "Snapshot_4"}));
+        EXPECT_EQ(Depth("Build Box"), 2);
+    }
+    // VirtualBox's reason keeps its Details line, whatever the language.
+    const std::string failure = TextRaisedOffUiThread([&] { Read("Nope"); });
+    EXPECT_TRUE(failure.starts_with(
+        "Child process did not exit correctly while listing snapshots.\n\nExit code : 1\n"))
+        << failure;
+    EXPECT_NE(failure.find("Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001)"),
+              std::string::npos);
 }
 
 TEST_F(SnapshotOperationsTest, AMachineFilledToTheLimitReadsAs250) {

@@ -184,7 +184,6 @@ TEST(SnapshotTreeTest, AnythingButAWholeListingIsRefused) {
     const std::pair<const char*, std::string> cases[] = {
         {"nothing", ""},
         {"only line ends", "\n\n"},
-        {"text before the first key", "Oops\n" + a + currentA},
         {"an error instead", "VBoxManage: error: Could not find a registered machine named 'x'\n"},
         {"the human-readable list", "   Name: a (UUID: " + U(1) + ") *\n"},
         {"no closing quote", "SnapshotName=\"a\nSnapshotUUID=\"" + U(1) + "\"\n" + currentA},
@@ -217,50 +216,17 @@ TEST(SnapshotTreeTest, AnythingButAWholeListingIsRefused) {
         EXPECT_FALSE(ParseSnapshotList(listing).has_value()) << what;
 }
 
-// What `snapshot <vm> list --machinereadable` gave, judged: a machine without snapshots is an
-// empty tree, not a failure; everything else that is no listing fails with VBoxManage's output.
-TEST(SnapshotTreeTest, ListRunsGiveATreeOrTheFailureWithVBoxManagesOwnText) {
-    const std::string unknownMachine =
-        "VBoxManage: error: Could not find a registered machine named 'Nope'\n"
-        "VBoxManage: error: Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001), component "
-        "VirtualBoxWrap, interface IVirtualBox, callee nsISupports\n";
-    const std::string exitText = "Child process did not exit correctly while listing snapshots.";
-    const std::string outputText = "Snapshot list command did not output the expected result.";
-    struct Case {
-        std::int32_t exitCode;
-        std::string output;
-        std::optional<std::int32_t> depth; // none: fails with `failure`
-        std::string failure;
-    };
-    const Case cases[] = {
-        {1, "This machine does not have any snapshots\n", 0, ""},
-        {1, "This machine does not have any snapshots\r\n", 0, ""},
-        {0, "This machine does not have any snapshots", 0, ""},
-        {0, Chain(3), 3, ""},
-        {0, Chain(3) + "\r\n\n", 3, ""},
-        {1, unknownMachine, std::nullopt,
-         exitText + "\n\nExit code : 1\nVBoxManage output :\n" + unknownMachine},
-        // A listing does not make a failed run succeed.
-        {1, Chain(2), std::nullopt,
-         exitText + "\n\nExit code : 1\nVBoxManage output :\n" + Chain(2)},
-        {0, "", std::nullopt, outputText + "\n\nVBoxManage output :\n"},
-        {0, "This machine has no snapshots yet\n", std::nullopt,
-         outputText + "\n\nVBoxManage output :\nThis machine has no snapshots yet\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.output);
-        try {
-            const SnapshotTree tree = JudgeSnapshotListRun(c.exitCode, c.output);
-            ASSERT_TRUE(c.depth.has_value()) << "succeeded";
-            EXPECT_EQ(tree.CurrentDepth(), *c.depth);
-            if (*c.depth == 0) {
-                EXPECT_TRUE(tree.snapshots.empty());
-            }
-        } catch (const std::string& text) {
-            EXPECT_FALSE(c.depth.has_value()) << text;
-            EXPECT_EQ(text, c.failure);
-        }
-    }
+// Warnings that VirtualBox prints before the listing are not part of it.
+TEST(SnapshotTreeTest, LinesBeforeTheFirstKeyAreNotPartOfTheListing) {
+    const std::string warnings =
+        "WARNING: The vboxdrv kernel module is not loaded. Either there is no module\n"
+        "\n           sudo /sbin/vboxconfig\n\n"
+        "WARNING: Environment variable LOGNAME or USER does not correspond to effective user "
+        "id.\r\n";
+    const std::optional<SnapshotTree> tree = ParseSnapshotList(warnings + Chain(2));
+    ASSERT_TRUE(tree.has_value());
+    ExpectTree(*tree, {{1, "Snapshot_1", "", -1, 1}, {2, "Snapshot_2", "-1", 0, 2}}, 1);
+    EXPECT_FALSE(ParseSnapshotList(warnings).has_value());
 }
 
 } // namespace

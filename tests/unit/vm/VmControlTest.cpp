@@ -45,9 +45,11 @@ TEST(VmControlTest, SnapshotCommandLineQuotesEveryPartByTheWindowsRules) {
         EXPECT_EQ(SnapshotCommandLine(c.folder, c.vm, c.prefix, c.number), c.expected) << c.folder;
 }
 
-TEST(VmControlTest, SnapshotListAndDeleteCommandLinesQuoteLikeTheTake) {
+TEST(VmControlTest, SnapshotListDeleteAndShowVmInfoCommandLinesQuoteLikeTheTake) {
     const std::string uuid = "6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
     const std::pair<std::string, std::string> cases[] = {
+        {ShowVmInfoCommandLine("/usr/bin/", R"(say "hi")"),
+         R"("/usr/bin)" + Program + R"(" showvminfo "say \"hi\"" --machinereadable)"},
         {SnapshotListCommandLine("/usr/bin", "Build Box"),
          R"("/usr/bin)" + Program + R"(" snapshot "Build Box" list --machinereadable)"},
         {SnapshotListCommandLine("/usr/bin/", R"(say "hi"\)"),
@@ -68,7 +70,7 @@ TEST(VmControlTest, ListVmsCommandLine) {
     EXPECT_EQ(ListVmsCommandLine("/Virtual Box"), R"("/Virtual Box)" + Program + R"(" list vms)");
 }
 
-TEST(VmControlTest, SnapshotRunSucceedsOnlyWithExitCode0AndTheProgressTextFirst) {
+TEST(VmControlTest, SnapshotRunSucceedsOnlyWithExitCode0AndALineThatBeginsWithTheProgressText) {
     ASSERT_EQ(Progress.size(), 63u);
     const std::string noProgress =
         "Take snapshot command did not output the expected result.\n\nVBoxManage output :\n";
@@ -93,6 +95,10 @@ TEST(VmControlTest, SnapshotRunSucceedsOnlyWithExitCode0AndTheProgressTextFirst)
         {0, shortProgress, noProgress + shortProgress},
         {0, " " + Progress, noProgress + " " + Progress},
         {0, "0%...\nVBoxManage: error: x\r\n", noProgress + "0%...\nVBoxManage: error: x\r\n"},
+        // Lines before the progress text are not the command's (warnings); it must begin a line.
+        {0, "WARNING: x\n" + Progress + "\n", std::nullopt},
+        {0, "WARNING: x\r\n\r\n" + Progress, std::nullopt},
+        {0, "WARNING: " + Progress, noProgress + "WARNING: " + Progress},
     };
     for (const auto& [exitCode, output, expected] : cases)
         EXPECT_EQ(JudgeSnapshotRun(exitCode, output), expected) << exitCode << " " << output;
@@ -140,6 +146,8 @@ TEST(VmControlTest, TheNewSnapshotsUuidIsReadFromTheTakesOutput) {
         {Progress + "\n" + line + "0\n", std::nullopt},
         {Progress + "\n" + line.substr(0, line.size() - 1) + "\n", std::nullopt},
         {Progress + "\nSnapshot taken. UUID:  " + uuid + "\n", std::nullopt},
+        // Another language: the sentence is not read (the snapshot list names the snapshot).
+        {Progress + "\nСнимок сделан. UUID: " + uuid + "\n", std::nullopt},
     };
     for (const auto& [output, expected] : cases)
         EXPECT_EQ(ParseTakenSnapshotUuid(output), expected) << output;
@@ -147,9 +155,8 @@ TEST(VmControlTest, TheNewSnapshotsUuidIsReadFromTheTakesOutput) {
 
 // VBoxManage announces a delete on stdout and shows its progress on stderr; through the one
 // pipe either may come first.
-TEST(VmControlTest, ADeleteSucceedsOnlyWithExitCode0AndTheProgressTextAfterTheAnnouncement) {
+TEST(VmControlTest, ADeleteSucceedsOnlyWithExitCode0AndALineThatBeginsWithTheProgressText) {
     const std::string uuid = "6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
-    const std::string other = "0f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
     const auto announce = [](const std::string& name, const std::string& id) {
         return "Deleting snapshot '" + name + "' (" + id + ")";
     };
@@ -175,19 +182,14 @@ TEST(VmControlTest, ADeleteSucceedsOnlyWithExitCode0AndTheProgressTextAfterTheAn
          exitText + "1\nVBoxManage output :\n" + announce("s3", uuid) + "\n" + Progress + "\n"},
         {0, "", noProgress},
         {0, announce("s3", uuid) + "\n", noProgress + announce("s3", uuid) + "\n"},
-        // The announcement of another snapshot, or text between it and the progress.
-        {0, announce("s3", other) + "\n" + Progress + "\n",
-         noProgress + announce("s3", other) + "\n" + Progress + "\n"},
-        {0, announce("s3", uuid) + "\nnote\n" + Progress + "\n",
-         noProgress + announce("s3", uuid) + "\nnote\n" + Progress + "\n"},
+        // The progress text counts only at the start of a line, and only when complete.
         {0, announce("s3", uuid) + " " + Progress + "\n",
          noProgress + announce("s3", uuid) + " " + Progress + "\n"},
         {0, announce("s3", uuid) + "\n" + Progress.substr(0, 62) + "\n",
          noProgress + announce("s3", uuid) + "\n" + Progress.substr(0, 62) + "\n"},
     };
     for (const auto& [exitCode, output, expected] : cases)
-        EXPECT_EQ(JudgeSnapshotDelete(exitCode, output, uuid), expected)
-            << exitCode << " " << output;
+        EXPECT_EQ(JudgeSnapshotDelete(exitCode, output), expected) << exitCode << " " << output;
 }
 
 TEST(VmControlTest, AMachineListThatExitsNonZeroFailsWithVBoxManagesOwnText) {
