@@ -176,6 +176,39 @@ TEST_F(CliTest, HelpShowsUsageOptionsWithTheirDefaultsExamplesAndExitCodes) {
     EXPECT_TRUE(Takes().empty());
 }
 
+TEST_F(CliTest, TheErrorThatEndsASeriesComesBeforeItsSummary) {
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<std::string> args;
+        const char* error;
+        const char* summary;
+    } cases[] = {
+        {"an unknown machine: the series never starts",
+         [] {},
+         {"take", "--vm", "No Such Box", "--vbox-path", vbox.Path(), "--count", "2"},
+         "Could not find a registered machine named 'No Such Box'",
+         "The series did not start: no snapshots were taken."},
+        {"a failed delete after two takes", [this] { standin.Set("delete.fail", "1"); },
+         Take({"--count", "3", "--interval", "1", "--keep", "1"}),
+         "has more than one child hard disk", "2 out of 3 snapshots were taken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin.Reset();
+        standin.CreateVm(Machine);
+        c.prepare();
+        const ProcessResult run = CliMerged(c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::size_t error = run.out.find(c.error);
+        const std::size_t summary = run.out.find(c.summary);
+        ASSERT_NE(error, std::string::npos) << run.out;
+        ASSERT_NE(summary, std::string::npos) << run.out;
+        EXPECT_LT(error, summary) << run.out;
+        EXPECT_EQ(run.out.find(" out of 2 snapshots"), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(CliTest, BadOptionsAreRefusedWithExitCode2AndAMessageNamingThem) {
     const struct {
         std::vector<std::string> args;
