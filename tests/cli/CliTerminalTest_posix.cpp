@@ -5,6 +5,7 @@
 #include "RunningCli_posix.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -35,9 +36,13 @@ public:
                 const ssize_t got = ::read(controller.Get(), buffer, sizeof buffer);
                 if (got < 0 && errno == EINTR)
                     continue;
-                if (got <= 0)
-                    return; // EIO: every writer has gone
                 const std::lock_guard<std::mutex> lock(mutex);
+                if (got <= 0) {
+                    // EIO: every writer has gone and all they wrote has been read.
+                    ended = true;
+                    endedChanged.notify_all();
+                    return;
+                }
                 output.append(buffer, static_cast<std::size_t>(got));
             }
         });
@@ -65,11 +70,20 @@ public:
         const std::lock_guard<std::mutex> lock(mutex);
         return output;
     }
+    // All that was written, once every writer has gone (the program has ended): its last
+    // lines may still be on their way when it exits.
+    std::string WholeOutput() const {
+        std::unique_lock<std::mutex> lock(mutex);
+        endedChanged.wait_for(lock, std::chrono::seconds(10), [this] { return ended; });
+        return output;
+    }
 
 private:
     UniqueFd controller;
     UniqueFd terminal;
     mutable std::mutex mutex;
+    mutable std::condition_variable endedChanged;
+    bool ended = false;
     std::string output;
     std::thread reader;
 };
@@ -132,11 +146,11 @@ TEST_F(CliTerminalTest, TheLiveLineIsCutToTheTerminalsWidthAsItIsNow) {
     std::this_thread::sleep_for(500ms);
     const std::size_t beforeResize = terminal.Output().size();
     terminal.Resize(24);
-    std::this_thread::sleep_for(300ms); // an update under way may still use the old width
+    std::this_thread::sleep_for(1s); // an update under way may still use the old width
     const std::size_t afterResize = terminal.Output().size();
     ASSERT_EQ(cli.Wait(20s), 0) << cli.Err();
 
-    const std::string output = terminal.Output();
+    const std::string output = terminal.WholeOutput();
     bool cutAt40 = false;
     bool cutAt24 = false;
     for (const LiveLine& line : LiveLines(output)) {
@@ -170,7 +184,7 @@ TEST_F(CliTerminalTest, CtrlCDuringATakeIsAnsweredOnceOnALineOfItsOwn) {
     cli.SignalGroup(SIGINT);
     EXPECT_EQ(cli.Wait(15s), 130) << cli.Err();
 
-    const std::string output = terminal.Output();
+    const std::string output = terminal.WholeOutput();
     const std::string notice = Rewrite + "Stopping after the snapshot under way...\r\n";
     const std::size_t noticed = output.find(notice);
     ASSERT_NE(noticed, std::string::npos) << output;
