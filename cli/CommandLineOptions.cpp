@@ -1,6 +1,8 @@
 #include "cli/CommandLineOptions.h"
 
 #include "cli/ExitCodes.h"
+#include "cli/HelpFormatter.h"
+#include "config/SettingDefaults.h"
 #include "support/Version.h"
 
 #include <CLI/CLI.hpp>
@@ -33,15 +35,22 @@ std::optional<long long> DecimalValue(const std::string& text) {
     return text[0] == '-' ? -magnitude : magnitude;
 }
 
+// An option's help text with the value used when neither the option nor the settings give one.
+std::string WithDefault(const std::string& description, const std::string& builtIn) {
+    return description + " (default: " + builtIn + ")";
+}
+
 // An integer option read as text and judged here, so that a bad value says which way it is bad.
 struct NumberOption {
     std::string text;
     CLI::Option* option = nullptr;
 
-    void Add(CLI::App& command, const std::string& name, const std::string& description, int min,
-             int max) {
-        option = command.add_option(name, text, description)
-                     ->type_name("INT")
+    // `placeholder` names the value in the help ("N"); `builtIn` is the default shown there.
+    void Add(CLI::App& command, const std::string& name, const std::string& placeholder,
+             const std::string& description, int min, int max, const std::string& builtIn) {
+        const std::string range = ", " + std::to_string(min) + " to " + std::to_string(max);
+        option = command.add_option(name, text, WithDefault(description + range, builtIn))
+                     ->option_text(placeholder)
                      ->check(CLI::Validator(
                          [min, max](const std::string& value) -> std::string {
                              const std::optional<long long> number = DecimalValue(value);
@@ -82,13 +91,52 @@ void NameTheUnknownSubcommand(const CLI::App& app) {
     }
 }
 
+// Each command's help page: its forms, what the options leave to the settings, the README's
+// examples and the exit codes it can end with.
+void LayOutHelp(CLI::App& app, CLI::App& take, CLI::App& list) {
+    const std::string fromSettings =
+        "Values left out come from the settings the Tarnwick window saves (tarnwick-cli never "
+        "writes them)";
+    const std::vector<ExitCode> seriesExits{
+        AllTaken, OperationFailed, BadUsage, WouldPassDepthLimit, Interrupted, Terminated};
+    const HelpPage::Example everyValue{
+        "tarnwick-cli take --vm \"Build Box\" --count 24 --interval 3600 --keep 6",
+        "24 snapshots an hour apart, keeping the newest 6"};
+    const HelpPage::Example asSaved{"tarnwick-cli take --vm \"Build Box\"",
+                                    "count, interval, prefix... as saved in the window"};
+    const HelpPage::Example listing{"tarnwick-cli list-vms --vbox-path /usr/bin", ""};
+    app.formatter(std::make_shared<HelpFormatter>(HelpPage{
+        {"tarnwick-cli take --vm NAME [options]", "tarnwick-cli list-vms [options]",
+         "tarnwick-cli --version | --help", "tarnwick-cli COMMAND --help"},
+        fromSettings + ". \"tarnwick-cli COMMAND --help\" shows a command's options and their "
+                       "defaults.",
+        {everyValue, asSaved, listing},
+        seriesExits}));
+    take.formatter(std::make_shared<HelpFormatter>(HelpPage{
+        {"tarnwick-cli take --vm NAME [options]"},
+        fromSettings + "; the defaults shown hold where no settings were saved. Numbers are "
+                       "decimal. On a terminal, progress is one live line; otherwise one line "
+                       "with its time per event. The first Ctrl+C lets the snapshot under way "
+                       "finish, then stops.",
+        {everyValue, asSaved},
+        seriesExits}));
+    list.formatter(std::make_shared<HelpFormatter>(
+        HelpPage{{"tarnwick-cli list-vms [options]"},
+                 fromSettings + "; the defaults shown hold where no settings were saved.",
+                 {listing},
+                 {AllTaken, OperationFailed, BadUsage}}));
+}
+
 } // namespace
 
 Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
-    CLI::App app("Takes a timed series of snapshots of one VirtualBox virtual machine. Values "
-                 "left out come from Tarnwick's settings file (as the window saved them).",
+    CLI::App app("Takes a timed series of snapshots of one VirtualBox virtual machine, as the "
+                 "Tarnwick window does, without a window: for cron, systemd and ssh sessions.",
                  "tarnwick-cli");
-    app.set_version_flag("--version", std::string("tarnwick-cli ") + CurrentAppVersionText);
+    // Before the subcommands: they take the same help flag.
+    app.set_help_flag("-h,--help", "Show this help and exit");
+    app.set_version_flag("--version", std::string("tarnwick-cli ") + CurrentAppVersionText,
+                         "Show the version and exit");
     app.require_subcommand(1);
     // Unexpected arguments are collected and refused after the parse, in the order given.
     app.allow_extras();
@@ -97,31 +145,52 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     TakeOptions takeOptions;
     NumberOption count, interval, timeout, keep;
     std::string prefix, vboxPath;
-    take->add_option("--vm", takeOptions.vmName, "The machine's name (or UUID)")->required();
-    count.Add(*take, "--count", "Number of snapshots", 1, 500);
-    interval.Add(*take, "--interval",
-                 "Seconds from the end of one snapshot to the start of the next", 1, 36000);
+    take->add_option("--vm", takeOptions.vmName, "The machine, by name or UUID (required)")
+        ->option_text("NAME")
+        ->required();
+    count.Add(*take, "--count", "N", "Number of snapshots", 1, 500,
+              std::to_string(AppConfig::DefaultNumSnaps));
+    interval.Add(*take, "--interval", "SECONDS",
+                 "Seconds from the end of one snapshot to the start of the next", 1, 36000,
+                 std::to_string(AppConfig::DefaultSnapsInterval));
     const CLI::Option* prefixOption =
-        take->add_option("--prefix", prefix, "Snapshot name prefix; the number follows it");
-    timeout.Add(*take, "--timeout", "Seconds one VBoxManage command may take", 10, 600);
+        take->add_option("--prefix", prefix,
+                         WithDefault("Snapshot name prefix; the snapshot's number follows it",
+                                     "\"" + AppConfig::DefaultSnapsPrefix + "\""))
+            ->option_text("TEXT");
+    timeout.Add(*take, "--timeout", "SECONDS", "Seconds one VBoxManage command may take", 10, 600,
+                std::to_string(AppConfig::DefaultSnapsTimeout));
     bool delayFirst = false;
-    const CLI::Option* delayOption =
-        take->add_flag("--delay-first,!--no-delay-first", delayFirst,
-                       "Wait one interval before the first snapshot too (or not)");
-    keep.Add(*take, "--keep", "Keep only the newest K snapshots of this series", 1, 250);
+    const CLI::Option* delayOption = take->add_flag(
+        "--delay-first,!--no-delay-first", delayFirst,
+        WithDefault("Whether the first snapshot waits one interval too",
+                    AppConfig::DefaultIsFirstSnapImmediate ? "--delay-first" : "--no-delay-first"));
+    keep.Add(*take, "--keep", "K", "Keep only the newest K snapshots of this series", 1, 250,
+             AppConfig::DefaultIsKeepNewest ? std::to_string(AppConfig::DefaultKeepNewest)
+                                            : "every snapshot is kept");
     take->add_flag("--keep-all", takeOptions.keepAll,
                    "Keep every snapshot of this series, even when the settings keep only the "
-                   "newest")
+                   "newest (not with --keep)")
         ->excludes(keep.option);
     const CLI::Option* takeVboxOption =
-        take->add_option("--vbox-path", vboxPath, "The folder that holds VBoxManage");
+        take->add_option(
+                "--vbox-path", vboxPath,
+                WithDefault("The folder that holds VBoxManage", AppConfig::DefaultVboxPath))
+            ->option_text("DIR");
 
-    CLI::App* list = app.add_subcommand("list-vms", "List the machines VirtualBox knows.");
+    CLI::App* list = app.add_subcommand("list-vms", "List the machines VirtualBox knows, one name "
+                                                    "a line, as they are.");
     std::string listVboxPath;
     const CLI::Option* listVboxOption =
-        list->add_option("--vbox-path", listVboxPath, "The folder that holds VBoxManage");
+        list->add_option(
+                "--vbox-path", listVboxPath,
+                WithDefault("The folder that holds VBoxManage", AppConfig::DefaultVboxPath))
+            ->option_text("DIR");
     NumberOption listTimeout;
-    listTimeout.Add(*list, "--timeout", "Seconds VBoxManage may take", 10, 600);
+    listTimeout.Add(*list, "--timeout", "SECONDS", "Seconds VBoxManage may take", 10, 600,
+                    std::to_string(AppConfig::DefaultSnapsTimeout));
+
+    LayOutHelp(app, *take, *list);
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());

@@ -93,7 +93,7 @@ int RunTake(const TakeOptions& options) {
     case SeriesEnd::Cancelled:
         return cancellation.ExitCode() != 0 ? cancellation.ExitCode() : Interrupted;
     case SeriesEnd::Failed:
-        ReportError(outcome.failure->errorId, outcome.failure->text);
+        // The progress has reported the failure, before the summary.
         return OperationFailed;
     case SeriesEnd::WouldPassDepthLimit:
         Complain(DepthLimitText(outcome.startDepth, plan));

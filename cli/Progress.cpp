@@ -1,5 +1,7 @@
 #include "cli/Progress.h"
 
+#include "cli/Terminal.h"
+#include "support/ErrorReporter.h"
 #include "vm/VmControl.h"
 
 #include <array>
@@ -10,6 +12,44 @@ namespace Tarnwick::Cli {
 namespace {
 
 using Vm::SnapshotName;
+
+// Said once, when the first stop request comes while VirtualBox works, so nobody presses Ctrl+C
+// again and again.
+const char* const StoppingText = "Stopping after the snapshot under way...";
+
+// The columns a UTF-8 sequence starting with `lead` takes at most: two from U+1100 on, where
+// East Asian wide characters and emoji begin (cutting a little early is better than a wrap).
+int MostColumns(unsigned char lead, const std::string& text, std::size_t at) {
+    if (lead < 0xE1)
+        return 1;
+    if (lead > 0xE1)
+        return 2;
+    // U+1000..U+1FFF: wide from U+1100 (second byte 0x84 or more).
+    return at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x84 ? 2 : 1;
+}
+
+} // namespace
+
+std::string FitToColumns(const std::string& text, int columns) {
+    int used = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = 1;
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        used += MostColumns(lead, text, at);
+        if (used > columns)
+            return text.substr(0, at);
+        at += length;
+    }
+    return text;
+}
+
+namespace {
 
 // The live line: rewritten in place, cleared to the end each time.
 class TerminalProgress : public SeriesObserver {
@@ -42,9 +82,19 @@ public:
         activity.clear();
         Show(Counts(taken));
     }
+    void StopRequested() override {
+        ClearLine();
+        std::fprintf(out, "%s\n", StoppingText);
+        Show(lastLine);
+    }
+    void Failed(const OperationFailure& failure) override {
+        // The error goes to standard error, on a line of its own.
+        ClearLine();
+        std::fflush(out);
+        ReportError(failure.errorId, failure.text);
+    }
     void Finished(const SeriesPlan& plan, const SeriesOutcome& outcome) override {
-        if (shown)
-            std::fputs("\r\x1b[2K", out);
+        ClearLine();
         if (outcome.end != SeriesEnd::WouldPassDepthLimit)
             std::fprintf(out, "%s\n", SummaryText(plan, outcome).c_str());
         std::fflush(out);
@@ -58,15 +108,27 @@ private:
         static constexpr std::array<char, 4> frames{'|', '/', '-', '\\'};
         return frames[spinner++ % frames.size()];
     }
+    // Rewrites the live line, cut to the terminal's width as it is now: a line that wrapped
+    // would leave every update on a new line, as "\r" only returns to the start of the last.
+    // The last column stays free, as some terminals wrap once it is written.
     void Show(const std::string& line) {
-        std::fprintf(out, "\r\x1b[2K%s", line.c_str());
+        lastLine = line;
+        const std::optional<int> columns = TerminalColumns(out);
+        std::fprintf(out, "\r\x1b[2K%s",
+                     (columns ? FitToColumns(line, *columns - 1) : line).c_str());
         std::fflush(out);
         shown = true;
+    }
+    void ClearLine() {
+        if (shown)
+            std::fputs("\r\x1b[2K", out);
+        shown = false;
     }
 
     std::FILE* out;
     std::string prefix;
     std::string activity;
+    std::string lastLine;
     int total = 0;
     int taken = 0;
     std::size_t spinner = 0;
@@ -99,6 +161,10 @@ public:
         Line("removing " + SnapshotName(prefix, number) + " {" + uuid + "}");
     }
     void Deleted(int number) override { Line("removed " + SnapshotName(prefix, number)); }
+    void StopRequested() override { Line(StoppingText); }
+    void Failed(const OperationFailure& failure) override {
+        ReportError(failure.errorId, failure.text);
+    }
     void Finished(const SeriesPlan& plan, const SeriesOutcome& outcome) override {
         if (outcome.end != SeriesEnd::WouldPassDepthLimit)
             Line(SummaryText(plan, outcome));
@@ -133,6 +199,8 @@ std::string DurationText(std::chrono::seconds duration) {
 }
 
 std::string SummaryText(const SeriesPlan& plan, const SeriesOutcome& outcome) {
+    if (!outcome.started)
+        return "The series did not start: no snapshots were taken.";
     const std::string tail = " snapshots were taken at intervals of " +
                              std::to_string(plan.interval.count()) + " seconds.";
     if (outcome.end == SeriesEnd::Completed)

@@ -18,8 +18,13 @@ std::unique_ptr<SeriesObserver> MakeProgress(std::FILE* out, bool isTerminal,
 std::string DurationText(std::chrono::seconds duration);
 
 // The series' summary: "3 snapshots were taken at intervals of 10 seconds." when complete,
-// "2 out of 5 snapshots were taken at intervals of 10 seconds." otherwise.
+// "2 out of 5 snapshots were taken at intervals of 10 seconds." otherwise; a series that failed
+// before its start (the error said why) took none and says so, not "0 out of 5".
 std::string SummaryText(const SeriesPlan& plan, const SeriesOutcome& outcome);
+
+// The start of UTF-8 `text` that fits in `columns` terminal columns, cut between characters;
+// characters from U+1100 on count as two (they may be wide).
+std::string FitToColumns(const std::string& text, int columns);
 
 // The local time as ISO 8601 with its offset: "2026-12-16T18:05:01+01:00".
 std::string IsoTime(std::time_t when);

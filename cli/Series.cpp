@@ -3,6 +3,7 @@
 #include "vm/SnapshotDepthLimit.h"
 
 #include <deque>
+#include <functional>
 #include <future>
 #include <utility>
 
@@ -13,13 +14,36 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Runs one VBoxManage command on a thread of its own while the observer is kept alive, so a
-// terminal can show that work goes on. OperationFailure travels back unchanged.
-template <class Operation> auto RunWhileWorking(Operation operation, SeriesObserver& observer) {
+// terminal can show that work goes on, calling `onTick` as often. OperationFailure travels back
+// unchanged.
+template <class Operation, class Tick>
+auto RunWhileWorking(Operation operation, SeriesObserver& observer, Tick onTick) {
     auto running = std::async(std::launch::async, std::move(operation));
-    while (running.wait_for(100ms) != std::future_status::ready)
+    while (running.wait_for(100ms) != std::future_status::ready) {
         observer.StillWorking();
+        onTick();
+    }
     return running.get();
 }
+
+// Tells the observer, once, of a stop asked for while a command of the series runs: the user
+// learns that the first Ctrl+C was heard and the series ends when VirtualBox is done.
+class StopNotice {
+public:
+    StopNotice(SeriesObserver& seriesObserver, const Cancellation& seriesCancellation)
+        : observer(seriesObserver), cancellation(seriesCancellation) {}
+    void operator()() {
+        if (!given && cancellation.Requested()) {
+            given = true;
+            observer.StopRequested();
+        }
+    }
+
+private:
+    SeriesObserver& observer;
+    const Cancellation& cancellation;
+    bool given = false;
+};
 
 // Waits for the next snapshot's deadline, telling the observer the seconds left; true when a
 // cancellation came first.
@@ -44,11 +68,13 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
                         SeriesObserver& observer, Cancellation& cancellation) {
     SeriesOutcome outcome;
     try {
+        // Before the series starts a stop needs no notice: it ends the series at once.
         outcome.startDepth =
-            RunWhileWorking([&operations] { return operations.CurrentDepth(); }, observer);
+            RunWhileWorking([&operations] { return operations.CurrentDepth(); }, observer, [] {});
     } catch (const OperationFailure& failure) {
         outcome.end = SeriesEnd::Failed;
         outcome.failure = failure;
+        observer.Failed(failure);
         observer.Finished(plan, outcome);
         return outcome;
     }
@@ -57,7 +83,9 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
         observer.Finished(plan, outcome);
         return outcome;
     }
+    outcome.started = true;
     observer.Started(plan, outcome.startDepth);
+    StopNotice stopNotice(observer, cancellation);
 
     std::deque<std::pair<int, std::string>> kept; // the series' snapshots still on the machine
     Clock::time_point deadline = Clock::now() + (plan.delayFirst ? plan.interval : 0s);
@@ -69,8 +97,9 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
         const int number = outcome.taken + 1;
         observer.Taking(number, plan.count);
         try {
-            const std::string uuid = RunWhileWorking(
-                [&operations, number] { return operations.Take(number); }, observer);
+            const std::string uuid =
+                RunWhileWorking([&operations, number] { return operations.Take(number); }, observer,
+                                std::ref(stopNotice));
             ++outcome.taken;
             deadline = Clock::now() + plan.interval;
             observer.Taken(number, plan.count, uuid);
@@ -83,13 +112,14 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
                 const auto [oldNumber, oldUuid] = kept.front();
                 observer.Deleting(oldNumber, oldUuid);
                 RunWhileWorking([&operations, uuid = oldUuid] { operations.Delete(uuid); },
-                                observer);
+                                observer, std::ref(stopNotice));
                 kept.pop_front();
                 observer.Deleted(oldNumber);
             }
         } catch (const OperationFailure& failure) {
             outcome.end = SeriesEnd::Failed;
             outcome.failure = failure;
+            observer.Failed(failure);
             break;
         }
     }

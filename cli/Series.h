@@ -23,6 +23,8 @@ enum class SeriesEnd { Completed, Failed, Cancelled, WouldPassDepthLimit };
 
 struct SeriesOutcome {
     SeriesEnd end = SeriesEnd::Completed;
+    // Whether the first countdown began: false when the depth check failed or refused.
+    bool started = false;
     int taken = 0;
     int startDepth = 0;
     std::optional<OperationFailure> failure;
@@ -41,6 +43,11 @@ public:
     virtual void Taken(int number, int total, const std::string& uuid) = 0;
     virtual void Deleting(int number, const std::string& uuid) = 0;
     virtual void Deleted(int number) = 0;
+    // A stop was asked for while VirtualBox takes or removes a snapshot of the series: the series
+    // ends once that is done. Called at most once.
+    virtual void StopRequested() = 0;
+    // The failure that ends the series, before its Finished.
+    virtual void Failed(const OperationFailure& failure) = 0;
     virtual void Finished(const SeriesPlan& plan, const SeriesOutcome& outcome) = 0;
 };
 

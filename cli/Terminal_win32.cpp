@@ -9,17 +9,32 @@
 
 namespace Tarnwick::Cli {
 
-bool IsTerminal(std::FILE* stream) {
+namespace {
+
+HANDLE HandleOf(std::FILE* stream) {
     const int fd = ::_fileno(stream);
-    if (fd < 0)
-        return false;
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+} // namespace
+
+bool IsTerminal(std::FILE* stream) {
+    const HANDLE handle = HandleOf(stream);
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode))
         return false;
     if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0)
         return true;
     return ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+// The window's width, not the screen buffer's: the buffer may be wider than what is shown.
+std::optional<int> TerminalColumns(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(HandleOf(stream), &info))
+        return std::nullopt;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return columns > 0 ? std::optional<int>(columns) : std::nullopt;
 }
 
 } // namespace Tarnwick::Cli

@@ -10,9 +10,12 @@
 #include "common/TempFolder.h"
 #include "common/TestPlatform.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Tarnwick::Testing {
@@ -40,6 +43,13 @@ protected:
         result.err = FromTextMode(result.err);
         return result;
     }
+    // Runs tarnwick-cli to its end with standard output and error in one stream, in the order
+    // written.
+    ProcessResult CliMerged(const std::vector<std::string>& args) const {
+        ProcessResult result = StandinProcess::Run(CliPath, args, true);
+        result.out = FromTextMode(result.out);
+        return result;
+    }
     // `take` of the test machine in the stand-in's folder, with more options.
     std::vector<std::string> Take(std::vector<std::string> options) const {
         std::vector<std::string> args{"take", "--vm", Machine, "--vbox-path", vbox.Path()};
@@ -54,6 +64,18 @@ protected:
                 invocation.argv[2] == "take")
                 takes.push_back(invocation);
         return takes;
+    }
+
+    // Waits until the stand-in's takes satisfy `condition`; false after 20 s.
+    bool
+    WaitForTakes(const std::function<bool(const std::vector<Standin::Invocation>&)>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (condition(Takes()))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
 
     TempFolder vbox;

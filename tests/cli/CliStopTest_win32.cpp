@@ -104,6 +104,12 @@ TEST_F(CliTest, CtrlCOrCtrlBreakDuringATakeLetsItFinishThenStops) {
         EXPECT_NE(cli.Out().find("1 out of 3 snapshots were taken at intervals of 1 seconds."),
                   std::string::npos)
             << event << ": " << cli.Out();
+        // Answered once, while VirtualBox still worked.
+        const std::string stopping = "Stopping after the snapshot under way...";
+        const std::size_t answered = cli.Out().find(stopping);
+        EXPECT_NE(answered, std::string::npos) << event << ": " << cli.Out();
+        EXPECT_LT(answered, cli.Out().find("Snapshot_1 {")) << event << ": " << cli.Out();
+        EXPECT_EQ(cli.Out().find(stopping, answered + 1), std::string::npos) << cli.Out();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CliFixture.h"
 #include "config/AppConfig.h"
+#include "config/SettingDefaults.h"
 #include "config/SettingKeys.h"
 #include "config/SettingsWriter.h"
 #include "support/AppDataPath.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 namespace Tarnwick::Testing {
 namespace {
@@ -88,6 +90,124 @@ TEST_F(CliTest, AFailedTakeEndsTheSeriesWithExitCode1ItsReasonAndALogEntry) {
     EXPECT_EQ(
         logged[0].message.rfind("Child process did not exit correctly while taking a snapshot.", 0),
         0u);
+}
+
+// The help text with every run of spaces and line breaks as one space, so that a check does not
+// depend on where a line was wrapped.
+std::string Flattened(const std::string& text) {
+    std::istringstream words(text);
+    std::string flat;
+    for (std::string word; words >> word;)
+        flat += (flat.empty() ? "" : " ") + word;
+    return flat;
+}
+
+TEST_F(CliTest, HelpShowsUsageOptionsWithTheirDefaultsExamplesAndExitCodes) {
+    const std::string count = std::to_string(AppConfig::DefaultNumSnaps);
+    const std::string interval = std::to_string(AppConfig::DefaultSnapsInterval);
+    const std::string timeout = std::to_string(AppConfig::DefaultSnapsTimeout);
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> says;
+        std::vector<int> exitCodes;
+    } cases[] = {
+        {{"--help"},
+         {"Usage: tarnwick-cli take --vm NAME [options]", "tarnwick-cli list-vms [options]",
+          "Commands: take Take a series of snapshots", "list-vms List the machines",
+          "-h, --help Show this help and exit", "--version Show the version and exit",
+          "Values left out come from the settings the Tarnwick window saves",
+          "Examples: tarnwick-cli take --vm \"Build Box\" --count 24 --interval 3600 --keep 6",
+          "tarnwick-cli list-vms --vbox-path /usr/bin"},
+         {0, 1, 2, 3, 130, 143}},
+        {{"take", "--help"},
+         {"Usage: tarnwick-cli take --vm NAME [options]",
+          "--vm NAME The machine, by name or UUID (required)",
+          "--count N Number of snapshots, 1 to 500 (default: " + count + ")",
+          "--interval SECONDS Seconds from the end of one snapshot to the start of the next, 1 "
+          "to 36000 (default: " +
+              interval + ")",
+          "--prefix TEXT Snapshot name prefix; the snapshot's number follows it (default: \"" +
+              AppConfig::DefaultSnapsPrefix + "\")",
+          "--timeout SECONDS Seconds one VBoxManage command may take, 10 to 600 (default: " +
+              timeout + ")",
+          "--delay-first, --no-delay-first Whether the first snapshot waits one interval too "
+          "(default: --no-delay-first)",
+          "--keep K Keep only the newest K snapshots of this series, 1 to 250 (default: every "
+          "snapshot is kept)",
+          "--keep-all Keep every snapshot of this series, even when the settings keep only the "
+          "newest (not with --keep)",
+          "--vbox-path DIR The folder that holds VBoxManage (default: " +
+              AppConfig::DefaultVboxPath + ")",
+          "Values left out come from the settings the Tarnwick window saves",
+          "tarnwick-cli take --vm \"Build Box\" --count 24"},
+         {0, 1, 2, 3, 130, 143}},
+        {{"list-vms", "-h"},
+         {"Usage: tarnwick-cli list-vms [options]",
+          "--vbox-path DIR The folder that holds VBoxManage (default: " +
+              AppConfig::DefaultVboxPath + ")",
+          "--timeout SECONDS Seconds VBoxManage may take, 10 to 600 (default: " + timeout + ")",
+          "Examples: tarnwick-cli list-vms --vbox-path /usr/bin"},
+         {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const ProcessResult run = Cli(c.args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        const std::string flat = Flattened(run.out);
+        for (const std::string& says : c.says)
+            EXPECT_NE(flat.find(says), std::string::npos) << says << "\n" << run.out;
+        // Exactly the exit codes the command can end with, each one with its meaning.
+        const std::string codes = run.out.substr(run.out.find("\nExit codes:\n"));
+        std::vector<int> listed;
+        std::istringstream lines(codes);
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() > 2 && line[2] >= '0' && line[2] <= '9')
+                listed.push_back(std::stoi(line.substr(2)));
+        EXPECT_EQ(listed, c.exitCodes) << codes;
+        // None of the generic layout's notation.
+        for (const char* artefact :
+             {"{", "}", "Excludes", "Needs", "REQUIRED", "INT", "TEXT:", "[1 - ", ",--"})
+            EXPECT_EQ(run.out.find(artefact), std::string::npos) << artefact << "\n" << run.out;
+        // Fits an 80-column terminal.
+        std::istringstream text(run.out);
+        for (std::string line; std::getline(text, line);)
+            EXPECT_LE(line.size(), 79u) << line;
+    }
+    EXPECT_TRUE(Takes().empty());
+}
+
+TEST_F(CliTest, TheErrorThatEndsASeriesComesBeforeItsSummary) {
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<std::string> args;
+        const char* error;
+        const char* summary;
+    } cases[] = {
+        {"an unknown machine: the series never starts",
+         [] {},
+         {"take", "--vm", "No Such Box", "--vbox-path", vbox.Path(), "--count", "2"},
+         "Could not find a registered machine named 'No Such Box'",
+         "The series did not start: no snapshots were taken."},
+        {"a failed delete after two takes", [this] { standin.Set("delete.fail", "1"); },
+         Take({"--count", "3", "--interval", "1", "--keep", "1"}),
+         "has more than one child hard disk", "2 out of 3 snapshots were taken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin.Reset();
+        standin.CreateVm(Machine);
+        c.prepare();
+        const ProcessResult run = CliMerged(c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::size_t error = run.out.find(c.error);
+        const std::size_t summary = run.out.find(c.summary);
+        ASSERT_NE(error, std::string::npos) << run.out;
+        ASSERT_NE(summary, std::string::npos) << run.out;
+        EXPECT_LT(error, summary) << run.out;
+        EXPECT_EQ(run.out.find(" out of 2 snapshots"), std::string::npos) << run.out;
+    }
 }
 
 TEST_F(CliTest, BadOptionsAreRefusedWithExitCode2AndAMessageNamingThem) {
