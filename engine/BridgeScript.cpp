@@ -129,6 +129,30 @@ window.addEventListener('click', (e) => {
     const role = el ? el.dataset.windowRole : '';
     if (role === 'minimize' || role === 'maximize' || role === 'close') call(role, []);
 });
+
+// Nothing dropped on a window navigates it (a dropped file or link would replace the document).
+window.addEventListener('dragover', (e) => e.preventDefault());
+window.addEventListener('drop', (e) => e.preventDefault());
+
+// The keyboard never leaves the window: Tab past the last control comes round to the first,
+// Shift+Tab before the first to the last (the engine would hand the focus to the toolkit, which
+// has nowhere to put it). Only what a user can reach counts: shown, enabled, not inert.
+const tabbable = 'a[href], button, input:not([type="hidden"]), select, textarea, [tabindex]';
+function reachable(el) {
+    return el.tabIndex >= 0 && !el.disabled && !el.closest('[inert]') &&
+           el.getClientRects().length > 0 && getComputedStyle(el).visibility === 'visible';
+}
+window.addEventListener('keydown', (e) => {
+    if (e.key !== 'Tab' || e.ctrlKey || e.altKey || e.metaKey || e.defaultPrevented) return;
+    const order = [...document.querySelectorAll(tabbable)].filter(reachable);
+    if (order.length === 0) return;
+    const at = order.indexOf(document.activeElement);
+    const wrap = e.shiftKey ? (at <= 0 ? order.length - 1 : -1)
+                            : (at === -1 || at === order.length - 1 ? 0 : -1);
+    if (wrap === -1) return;
+    e.preventDefault();
+    order[wrap].focus();
+});
 }))JS" + ("(" + postMessage + ");\n");
 }
 

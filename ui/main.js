@@ -111,6 +111,9 @@ async function onReady() {
   form.validateSnapsInterval();
   form.validateKeepNewest();
   document.body.removeAttribute('aria-busy');
+  // The first thing to choose is the machine, unless the folder has to be put right first.
+  if (document.activeElement === document.body || document.activeElement === null)
+    (form.objIsValid.vBoxPath ? $('#vm_name > select') : $('#vbox_path > input')).focus();
 }
 
 bindEvents();

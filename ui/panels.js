@@ -15,7 +15,8 @@ export function setFocusFallback(fallback) {
 }
 
 function restoreFocus(element) {
-  const target = element && isVisible(element) && !element.disabled ? element : focusFallback();
+  const usable = element && element !== document.body && isVisible(element) && !element.disabled;
+  const target = usable ? element : focusFallback();
   if (target && isVisible(target))
     target.focus();
 }
@@ -66,7 +67,8 @@ export function closeModals() {
 
 // Closes the dialogue veil and every in-page dialogue; panels below stay open.
 export function closeModalDialogues() {
-  const hadDialogue = document.querySelector('.modal_dialogue_window.shown') !== null;
+  // The veil alone stands for a dialogue window: its opener gets the focus back as well.
+  const hadDialogue = document.querySelector('.modal_dialogue.shown') !== null;
   for (const element of document.querySelectorAll('.modal_dialogue.shown'))
     element.classList.remove('shown');
   updateInertness();
@@ -78,6 +80,8 @@ export function closeModalDialogues() {
 
 // The dialogue veil alone, while a dialogue window is open over the main window.
 export function showDialogueVeil() {
+  // The control that had the focus goes inert below the veil; it gets it back when the veil goes.
+  focusBeforeDialogue ??= document.activeElement;
   byId('modal_dialogue_background').classList.add('shown');
   updateInertness();
 }

@@ -38,6 +38,20 @@ bool IsExternalLink(const char* uri) {
     return name == "http" || name == "https" || name == "mailto";
 }
 
+bool IsEditingAction(WebKitContextMenuAction action) {
+    switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void InstallTransparentWindowStyle() {
     static bool installed = false;
     if (installed)
@@ -123,6 +137,7 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
     g_signal_connect(state->view, "decide-policy", G_CALLBACK(OnDecidePolicy), state.get());
     g_signal_connect(state->view, "notify::title", G_CALLBACK(OnTitleChanged), state.get());
     g_signal_connect(state->view, "close", G_CALLBACK(OnViewClose), state.get());
+    g_signal_connect(state->view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
 
     state->window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_decorated(state->window, FALSE);
@@ -206,8 +221,12 @@ void WindowState::Destroyed() {
     if (openDialog && Access::StateOf(*openDialog)->IsOpen())
         Access::StateOf(*openDialog)->Close();
     if (dialog) {
-        if (const auto opener = dialog->opener.lock(); opener && opener->openDialog == owner)
+        if (const auto opener = dialog->opener.lock(); opener && opener->openDialog == owner) {
             opener->openDialog = nullptr;
+            // The keyboard goes back to the opener's document, where its focused control waits.
+            if (opener->IsOpen())
+                gtk_widget_grab_focus(GTK_WIDGET(opener->view));
+        }
         if (dialog->openerReply)
             dialog->openerReply->ResolveData(closeValueJson);
     }
@@ -240,16 +259,38 @@ gboolean WindowState::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string_view target = uri ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+    const WebKitNavigationType how = webkit_navigation_action_get_navigation_type(action);
+    // A reload or a step back would throw away the document's state (a running series with it);
+    // the windows are forms, not pages to browse.
+    const bool browsing =
+        how == WEBKIT_NAVIGATION_TYPE_RELOAD || how == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !browsing &&
         target.substr(0, servedRoot.size()) == servedRoot) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }
-    // The view never leaves this://app/; web and mail links belong to the user's own programs.
-    if (uri && IsExternalLink(uri))
+    // The view never leaves this://app/; web and mail links the user clicked belong to the user's
+    // own programs (a link dropped on the window opens nothing).
+    if (uri && how == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && IsExternalLink(uri))
         LaunchUri(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+gboolean WindowState::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu,
+                                    WebKitHitTestResult* hit, gpointer) {
+    // The engine's own menu (Back, Reload, Inspect...) has no place in the app's windows; a text
+    // field keeps the editing entries a user expects there.
+    if (!webkit_hit_test_result_context_is_editable(hit))
+        return TRUE;
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* item = items; item; item = item->next) {
+        auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+        if (!IsEditingAction(webkit_context_menu_item_get_stock_action(entry)))
+            webkit_context_menu_remove(menu, entry);
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0;
 }
 
 void WindowState::OnTitleChanged(GObject*, GParamSpec*, gpointer self) {

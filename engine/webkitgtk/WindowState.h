@@ -103,6 +103,8 @@ private:
                                     WebKitScriptMessageReply* reply, gpointer self);
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                  gpointer);
     static void OnTitleChanged(GObject*, GParamSpec*, gpointer self);
     static void OnViewClose(WebKitWebView*, gpointer self);
     void Destroyed();
