@@ -111,7 +111,7 @@ async function callGlobal(name, json) {
     return encode(await f.apply(undefined, decodeAll(json)));
 }
 Object.defineProperty(window, '__tarnwickBridge', {
-    value: Object.freeze({encode, dom, invoke, callGlobal,
+    value: Object.freeze({encode, dom, invoke, callGlobal, closeRequested,
                           release: (id) => { functions.delete(id); },
                           counts: () => ({functions: functions.size, elements: elements.size})}),
     writable: false, configurable: false, enumerable: false});
@@ -124,10 +124,17 @@ window.addEventListener('mousedown', (e) => {
     if (e.button === 0 && el && el.dataset.windowRole === 'caption')
         call('beginMove', [Math.round(e.clientX), Math.round(e.clientY)]);
 });
+// A user's request to close the window: the document may take it over (it cancels the event,
+// to ask a question first); otherwise the window closes.
+function closeRequested() {
+    if (window.dispatchEvent(new Event('tarnwick-closerequest', {cancelable: true})))
+        call('close', []);
+}
 window.addEventListener('click', (e) => {
     const el = roleOf(e.target);
     const role = el ? el.dataset.windowRole : '';
-    if (role === 'minimize' || role === 'maximize' || role === 'close') call(role, []);
+    if (role === 'minimize' || role === 'maximize') call(role, []);
+    else if (role === 'close') closeRequested();
 });
 
 // Nothing dropped on a window navigates it (a dropped file or link would replace the document).

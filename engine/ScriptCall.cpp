@@ -78,6 +78,16 @@ const std::map<std::string, Service, std::less<>>& Services() {
           [](WindowServiceHost& host, const Arguments& args, Reply&) {
               host.PreventClose(args[0].ToInt() != 0);
           }}},
+        {"askBeforeClose",
+         {1, 1,
+          [](WindowServiceHost& host, const Arguments& args, Reply&) {
+              host.AskBeforeClose(args[0].ToInt() != 0);
+          }}},
+        {"copyText",
+         {1, 1,
+          [](WindowServiceHost& host, const Arguments& args, Reply& reply) {
+              reply->Resolve(Value::Bool(host.CopyText(args[0].ToString())));
+          }}},
     };
     return services;
 }

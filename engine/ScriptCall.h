@@ -58,6 +58,14 @@ public:
 //   view.dialogParameters()        in a dialogue: resolves with a copy of its params
 //   view.preventClose(flag)        while true, a close request of the window manager is ignored
 //                                  (the document's own view.close still closes)
+//   view.askBeforeClose(flag)      while true, a user's request to close this window or the
+//                                  window it was opened over (the window manager's close, Alt+F4,
+//                                  the close role) is handed to this document as a cancelable
+//                                  "tarnwick-closerequest" event on `window` instead; when no
+//                                  handler cancels it the window closes. The deepest open
+//                                  dialogue that asks gets the event; a prevented close stays
+//                                  ignored
+//   view.copyText(text)            puts text on the clipboard; resolves with true
 class WindowServiceHost {
 public:
     virtual ~WindowServiceHost() = default;
@@ -73,6 +81,8 @@ public:
                             int width, int height, std::unique_ptr<ScriptReply> reply) = 0;
     virtual std::optional<std::string> DialogParameters() const = 0;
     virtual void PreventClose(bool prevent) = 0;
+    virtual void AskBeforeClose(bool ask) = 0;
+    virtual bool CopyText(const std::string& text) = 0;
 };
 
 // Answers one `view.<name>(args)` call of a window's document: the engine's services first

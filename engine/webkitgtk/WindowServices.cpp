@@ -69,6 +69,11 @@ void WindowState::SelectFolder(const std::string& caption, const std::string& st
     gtk_native_dialog_show(dialogue);
 }
 
+bool WindowState::CopyText(const std::string& text) {
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(window)), text.c_str());
+    return true;
+}
+
 bool WindowState::FileExists(const std::string& path) {
     return g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
 }

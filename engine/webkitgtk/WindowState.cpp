@@ -188,11 +188,28 @@ void WindowState::Close() {
 
 gboolean WindowState::OnCloseRequest(GtkWindow*, gpointer self) {
     auto& state = *static_cast<WindowState*>(self);
-    // The window manager (or the keyboard) asked: a dialogue that must stay open ignores it,
-    // every other window closes the one way, which runs its closing handler first.
-    if (!state.closePrevented)
+    // The window manager (or the keyboard) asked: a dialogue that must stay open ignores it; a
+    // document that asks before closing (or an open dialogue's, which stands over this one)
+    // decides; every other window closes the one way, which runs its closing handler first.
+    if (state.closePrevented)
+        return TRUE;
+    if (WindowState* asking = state.AskingWindow())
+        webkit_web_view_evaluate_javascript(asking->view,
+                                            "window.__tarnwickBridge.closeRequested()", -1, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    else
         state.RequestClose();
     return TRUE;
+}
+
+WindowState* WindowState::AskingWindow() {
+    WindowState* asking = nullptr;
+    for (WindowState* state = this; state && state->IsOpen();
+         state = state->openDialog ? Access::StateOf(*state->openDialog).get() : nullptr) {
+        if (state->asksBeforeClose)
+            asking = state;
+    }
+    return asking;
 }
 
 void WindowState::RequestClose() {

@@ -70,6 +70,7 @@ public:
     Window* openDialog = nullptr;
     std::function<void()> closingHandler;
     bool closePrevented = false;
+    bool asksBeforeClose = false;
 
     // Script messages of this view being answered right now (nested waits may stack them).
     int callsInProgress = 0;
@@ -93,10 +94,15 @@ public:
                     int height, std::unique_ptr<ScriptReply> reply) override;
     std::optional<std::string> DialogParameters() const override;
     void PreventClose(bool prevent) override { closePrevented = prevent; }
+    void AskBeforeClose(bool ask) override { asksBeforeClose = ask; }
+    bool CopyText(const std::string& text) override;
 
 private:
     GObjectPtr<WebKitUserContentManager> contentManager;
     bool closingHandlerRun = false;
+    // The deepest open window, from this one through its open dialogues, whose document asks
+    // before a close; null when none does.
+    WindowState* AskingWindow();
     static void OnDestroy(GtkWidget*, gpointer self);
     static gboolean OnCloseRequest(GtkWindow*, gpointer self);
     static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message,
