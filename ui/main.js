@@ -71,6 +71,14 @@ function bindEvents() {
   on('#btn_save_config', 'click', saveSettings);
   on('#btn_take_snaps', 'click', sequence.initiateSnapshots);
   on('#btn_cancel_snaps', 'click', sequence.cancelSnapping);
+  // Every way of closing the window (its close mark, Alt+F4, the window manager) asks first
+  // while a series runs.
+  window.addEventListener('tarnwick-closerequest', (event) => {
+    if (sequence.requestClose())
+      event.preventDefault();
+  });
+  on('#md_close_question .md_stop_and_quit', 'click', sequence.stopAndQuit);
+  on('#md_close_question .md_keep_running', 'click', panels.closeModalDialogues);
   on('#modal_background', 'click', panels.closeModals);
   for (const mark of document.querySelectorAll('.modal_close'))
     mark.addEventListener('click', panels.closeModals);

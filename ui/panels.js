@@ -22,7 +22,8 @@ function restoreFocus(element) {
 }
 
 function focusInside(layer) {
-  const target = layer.querySelector('.md_ok, .modal_close, button, [tabindex]') ?? layer;
+  // A dialogue starts on its safe choice.
+  const target = layer.querySelector('.md_ok, .md_safe, .modal_close, button, [tabindex]') ?? layer;
   target.focus();
 }
 
@@ -96,12 +97,12 @@ export function showModalDialogue(id) {
   focusInside(byId(id));
 }
 
-// Escape closes the topmost layer the user may dismiss: an in-page dialogue with an OK button,
-// else an open panel. The cancelling dialogue and dialogue windows stay. True when it closed one.
+// Escape closes the topmost layer the user may dismiss: an in-page dialogue with an OK button or
+// a safe choice that only closes it, else an open panel. The cancelling dialogue and dialogue windows stay. True when it closed one.
 export function closeTopmostLayer() {
   const dialogue = document.querySelector('.modal_dialogue_window.shown');
   if (dialogue) {
-    if (!dialogue.querySelector('.md_ok'))
+    if (!dialogue.querySelector('.md_ok, .md_safe'))
       return false;
     closeModalDialogues();
     return true;

@@ -63,7 +63,7 @@ class ErrorDialogueTest(TarnwickTestCase):
         self.assertEqual(find_all(error, Atspi.Role.HEADING)[0].get_name(), 'Application Exception')
         self.assertIn('An application exception has occurred.', paragraph_texts(error))
         press(find(error, Atspi.Role.PUSH_BUTTON, "Don't Send Report"))
-        app.dialog('Snapshots Sequence Cancelled')
+        app.dialog('Snapshots Sequence Stopped')
         [entry] = error_log_entries()
         self.assertEqual(entry.error_id, 56)
         self.assertTrue(entry.message.endswith('\na < b\nc'))

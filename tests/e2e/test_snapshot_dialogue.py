@@ -26,6 +26,6 @@ class SnapshotDialogueTest(TarnwickTestCase):
         self.assertIsNone(take.end_ms, 'the snapshot still runs')
         self.assertTrue(documents_titled('Taking Snapshot'), 'and its dialogue is still there')
         completed = app.dialog('Snapshots Sequence Completed', timeout=60)
-        self.assertIn('2 snapshots were taken at intervals of 1 seconds.', paragraph_texts(completed))
+        self.assertIn(f'2 snapshots of "{VM}" were taken at intervals of 1 seconds.', paragraph_texts(completed))
         takes = self.standin.takes()
         self.assertGreaterEqual(takes[1].start_ms, takes[0].end_ms, 'one snapshot at a time')
