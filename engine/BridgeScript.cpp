@@ -111,7 +111,7 @@ async function callGlobal(name, json) {
     return encode(await f.apply(undefined, decodeAll(json)));
 }
 Object.defineProperty(window, '__tarnwickBridge', {
-    value: Object.freeze({encode, dom, invoke, callGlobal, closeRequested,
+    value: Object.freeze({encode, dom, invoke, callGlobal, closeRequested, focusEdge,
                           release: (id) => { functions.delete(id); },
                           counts: () => ({functions: functions.size, elements: elements.size})}),
     writable: false, configurable: false, enumerable: false});
@@ -142,23 +142,28 @@ window.addEventListener('dragover', (e) => e.preventDefault());
 window.addEventListener('drop', (e) => e.preventDefault());
 
 // The keyboard never leaves the window: Tab past the last control comes round to the first,
-// Shift+Tab before the first to the last (the engine would hand the focus to the toolkit, which
-// has nowhere to put it). Only what a user can reach counts: shown, enabled, not inert.
+// Shift+Tab before the first to the last. The engine would hand the focus to the window, which
+// has nothing else to give it to; where a Tab reaches the page, the page comes round itself, and
+// where the engine hands the focus out anyway the backend gives it back and calls focusEdge. Only
+// what a user can reach counts: shown, enabled, not inert.
 const tabbable = 'a[href], button, input:not([type="hidden"]), select, textarea, [tabindex]';
 function reachable(el) {
     return el.tabIndex >= 0 && !el.disabled && !el.closest('[inert]') &&
            el.getClientRects().length > 0 && getComputedStyle(el).visibility === 'visible';
 }
+const reachableControls = () => [...document.querySelectorAll(tabbable)].filter(reachable);
+function focusEdge(backwards) {
+    const order = reachableControls();
+    if (order.length > 0) order[backwards ? order.length - 1 : 0].focus();
+}
 window.addEventListener('keydown', (e) => {
     if (e.key !== 'Tab' || e.ctrlKey || e.altKey || e.metaKey || e.defaultPrevented) return;
-    const order = [...document.querySelectorAll(tabbable)].filter(reachable);
-    if (order.length === 0) return;
+    const order = reachableControls();
     const at = order.indexOf(document.activeElement);
-    const wrap = e.shiftKey ? (at <= 0 ? order.length - 1 : -1)
-                            : (at === -1 || at === order.length - 1 ? 0 : -1);
-    if (wrap === -1) return;
+    const atEdge = e.shiftKey ? at <= 0 : at === -1 || at === order.length - 1;
+    if (order.length === 0 || !atEdge) return;
     e.preventDefault();
-    order[wrap].focus();
+    focusEdge(e.shiftKey);
 });
 }))JS" + ("(" + postMessage + ");\n");
 }

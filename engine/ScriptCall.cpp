@@ -83,6 +83,11 @@ const std::map<std::string, Service, std::less<>>& Services() {
           [](WindowServiceHost& host, const Arguments& args, Reply&) {
               host.AskBeforeClose(args[0].ToInt() != 0);
           }}},
+        {"setModal",
+         {1, 1,
+          [](WindowServiceHost& host, const Arguments& args, Reply&) {
+              host.SetModal(args[0].ToInt() != 0);
+          }}},
         {"copyText",
          {1, 1,
           [](WindowServiceHost& host, const Arguments& args, Reply& reply) {

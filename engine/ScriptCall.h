@@ -65,6 +65,9 @@ public:
 //                                  handler cancels it the window closes. The deepest open
 //                                  dialogue that asks gets the event; a prevented close stays
 //                                  ignored
+//   view.setModal(flag)            in a dialogue: whether it blocks its opener (it does when
+//                                  opened); a dialogue that only shows work under way lets the
+//                                  window below be moved, minimised and closed
 //   view.copyText(text)            puts text on the clipboard; resolves with true
 class WindowServiceHost {
 public:
@@ -82,6 +85,7 @@ public:
     virtual std::optional<std::string> DialogParameters() const = 0;
     virtual void PreventClose(bool prevent) = 0;
     virtual void AskBeforeClose(bool ask) = 0;
+    virtual void SetModal(bool modal) = 0;
     virtual bool CopyText(const std::string& text) = 0;
 };
 

@@ -69,6 +69,11 @@ void WindowState::SelectFolder(const std::string& caption, const std::string& st
     gtk_native_dialog_show(dialogue);
 }
 
+void WindowState::SetModal(bool modal) {
+    if (dialog)
+        gtk_window_set_modal(window, modal);
+}
+
 bool WindowState::CopyText(const std::string& text) {
     gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(window)), text.c_str());
     return true;

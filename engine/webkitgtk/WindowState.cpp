@@ -157,6 +157,12 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
         gtk_window_set_modal(state->window, TRUE);
         gtk_window_set_destroy_with_parent(state->window, TRUE);
     }
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKeyPressed), state.get());
+    gtk_widget_add_controller(GTK_WIDGET(state->window), keys);
+    g_signal_connect(state->window, "notify::focus-widget", G_CALLBACK(OnFocusWidgetChanged),
+                     state.get());
     g_signal_connect(state->window, "destroy", G_CALLBACK(OnDestroy), state.get());
     g_signal_connect(state->window, "close-request", G_CALLBACK(OnCloseRequest), state.get());
     if (dialog)
@@ -210,6 +216,11 @@ WindowState* WindowState::AskingWindow() {
             asking = state;
     }
     return asking;
+}
+
+void WindowState::LoadDocument(const std::string& uri) {
+    documentRequested = true;
+    webkit_web_view_load_uri(view, uri.c_str());
 }
 
 void WindowState::RequestClose() {
@@ -269,7 +280,8 @@ gboolean WindowState::OnScriptMessage(WebKitUserContentManager*, JSCValue* messa
 }
 
 gboolean WindowState::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer) {
+                                     WebKitPolicyDecisionType type, gpointer self) {
+    auto& state = *static_cast<WindowState*>(self);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -277,18 +289,20 @@ gboolean WindowState::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string_view target = uri ? uri : "";
     const WebKitNavigationType how = webkit_navigation_action_get_navigation_type(action);
-    // A reload or a step back would throw away the document's state (a running series with it);
-    // the windows are forms, not pages to browse.
+    // The view shows the document native code loads and the app's documents a user reaches by a
+    // link; a reload or a step back (whoever asks) would throw the page's state away.
     const bool browsing =
         how == WEBKIT_NAVIGATION_TYPE_RELOAD || how == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !browsing &&
+    const bool wanted = how == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                        (how == WEBKIT_NAVIGATION_TYPE_OTHER && state.documentRequested);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && wanted &&
         target.substr(0, servedRoot.size()) == servedRoot) {
+        state.documentRequested = false;
         webkit_policy_decision_use(decision);
         return TRUE;
     }
-    // The view never leaves this://app/; web and mail links the user clicked belong to the user's
-    // own programs (a link dropped on the window opens nothing).
-    if (uri && how == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && IsExternalLink(uri))
+    // The view never leaves this://app/; web and mail links belong to the user's own programs.
+    if (uri && !browsing && IsExternalLink(uri))
         LaunchUri(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -308,6 +322,29 @@ gboolean WindowState::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu,
     }
     g_list_free(items);
     return webkit_context_menu_get_n_items(menu) == 0;
+}
+
+gboolean WindowState::OnKeyPressed(GtkEventControllerKey*, guint keyval, guint,
+                                   GdkModifierType modifiers, gpointer self) {
+    if (keyval == GDK_KEY_Tab || keyval == GDK_KEY_KP_Tab || keyval == GDK_KEY_ISO_Left_Tab)
+        static_cast<WindowState*>(self)->tabBackwards =
+            keyval == GDK_KEY_ISO_Left_Tab || (modifiers & GDK_SHIFT_MASK) != 0;
+    return FALSE;
+}
+
+void WindowState::OnFocusWidgetChanged(GObject*, GParamSpec*, gpointer self) {
+    auto& state = *static_cast<WindowState*>(self);
+    // The page has handed the keyboard to the window past its first or last control; the view
+    // is all the window holds, so the focus comes round inside the page.
+    if (!state.window || !state.view || gtk_window_get_focus(state.window) != nullptr ||
+        !gtk_widget_get_mapped(GTK_WIDGET(state.window)))
+        return;
+    gtk_widget_grab_focus(GTK_WIDGET(state.view));
+    webkit_web_view_evaluate_javascript(state.view,
+                                        state.tabBackwards
+                                            ? "window.__tarnwickBridge.focusEdge(true)"
+                                            : "window.__tarnwickBridge.focusEdge(false)",
+                                        -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void WindowState::OnTitleChanged(GObject*, GParamSpec*, gpointer self) {

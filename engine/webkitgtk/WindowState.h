@@ -71,10 +71,13 @@ public:
     std::function<void()> closingHandler;
     bool closePrevented = false;
     bool asksBeforeClose = false;
+    bool documentRequested = false;
 
     // Script messages of this view being answered right now (nested waits may stack them).
     int callsInProgress = 0;
 
+    // Loads one of the app's documents: the one navigation the view takes without a link.
+    void LoadDocument(const std::string& uri);
     // Closes after the script calls now running have returned, so that no nested wait of theirs
     // finds its window gone.
     void RequestClose();
@@ -96,10 +99,13 @@ public:
     void PreventClose(bool prevent) override { closePrevented = prevent; }
     void AskBeforeClose(bool ask) override { asksBeforeClose = ask; }
     bool CopyText(const std::string& text) override;
+    void SetModal(bool modal) override;
 
 private:
     GObjectPtr<WebKitUserContentManager> contentManager;
     bool closingHandlerRun = false;
+    // Whether the last Tab went backwards: where the focus comes round when it leaves the page.
+    bool tabBackwards = false;
     // The deepest open window, from this one through its open dialogues, whose document asks
     // before a close; null when none does.
     WindowState* AskingWindow();
@@ -111,6 +117,9 @@ private:
                                    WebKitPolicyDecisionType type, gpointer self);
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit,
                                   gpointer);
+    static gboolean OnKeyPressed(GtkEventControllerKey*, guint keyval, guint,
+                                 GdkModifierType modifiers, gpointer self);
+    static void OnFocusWidgetChanged(GObject*, GParamSpec*, gpointer self);
     static void OnTitleChanged(GObject*, GParamSpec*, gpointer self);
     static void OnViewClose(WebKitWebView*, gpointer self);
     void Destroyed();
