@@ -22,8 +22,9 @@ function restoreFocus(element) {
 }
 
 function focusInside(layer) {
-  // A dialogue starts on its safe choice.
-  const target = layer.querySelector('.md_ok, .md_safe, .modal_close, button, [tabindex]') ?? layer;
+  // A dialogue starts on its safe choice, a panel on its close mark.
+  const target = ['.md_ok', '.md_safe', '.modal_close', 'button', '[tabindex]']
+    .map((selector) => layer.querySelector(selector)).find((found) => found) ?? layer;
   target.focus();
 }
 
@@ -34,6 +35,8 @@ function updateInertness() {
     view.inert = dialogueLayer || panelOpen;
   for (const panel of document.querySelectorAll('.modal_window'))
     panel.inert = dialogueLayer;
+  // The window bar stays usable above a dialogue, but opens no panel under it.
+  byId('window_help').inert = dialogueLayer;
 }
 
 function showPanel(id) {

@@ -40,6 +40,8 @@ function showWhatIsTaken(parameters) {
 // A close of the main window while this snapshot runs comes here: the question is asked in this
 // window, and the answer goes back with the outcome. "Stop and Quit" waits for the snapshot.
 view.askBeforeClose(true);
+// The main window stays free to be moved, minimised and closed; its page waits below its veil.
+view.setModal(false);
 const question = document.getElementById('close_question');
 let quitRequested = false;
 
