@@ -132,14 +132,16 @@ class SequenceTest(TarnwickTestCase):
             self.assertGreaterEqual(late, -10, lateness)
             self.assertLess(late, 500, lateness)
 
-    def test_closing_the_window_during_the_countdown_ends_the_program_and_the_sequence(self):
+    def test_stop_and_quit_during_the_countdown_ends_the_program_and_the_sequence(self):
         self.start_window_manager()
         app = self.start_ready(num_snaps=3, snaps_interval=4)
         press(app.button('Take Snapshots'))
         self.ended_takes(1)
         wait_until(lambda: not documents_titled('Taking Snapshot'), what='the countdown')
-        closed = now_ms()
         app.close_by_window_manager()
+        stop = find(app.dialog('Quit Tarnwick?'), Atspi.Role.PUSH_BUTTON, 'Stop and Quit')
+        closed = now_ms()
+        press(stop)
         self.assertEqual(app.wait_for_exit(), 0)
         self.assertLess(now_ms() - closed, 10000, 'no worker is left to wait for')
         time.sleep(5)
