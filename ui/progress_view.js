@@ -72,6 +72,7 @@ function showResultDialogue(kind, customMessage) {
     old.remove();
   const paragraph = document.createElement('p');
   paragraph.className = 'custom_message';
+  paragraph.id = `${dialogue.id}_custom`;
   paragraph.textContent = customMessage;
   dialogue.querySelector('p.stock_message').after(paragraph);
   panels.showModalDialogue(dialogue.id);
