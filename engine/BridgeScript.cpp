@@ -116,14 +116,24 @@ Object.defineProperty(window, '__tarnwickBridge', {
                           counts: () => ({functions: functions.size, elements: elements.size})}),
     writable: false, configurable: false, enumerable: false});
 
-// Window roles: a press on a caption moves the window; clicks on the buttons act after the
+// Window roles: a drag from a caption moves the window; clicks on the buttons act after the
 // page's own handlers (listening on window, in the bubbling phase).
 const roleOf = (target) => target instanceof Element ? target.closest('[data-window-role]') : null;
+// A press on a caption that then drags moves the window (the window manager takes the pointer
+// from there); a press that does not drag stays a click, so that a double click reaches the page.
+let captionPress = null;
 window.addEventListener('mousedown', (e) => {
     const el = roleOf(e.target);
-    if (e.button === 0 && el && el.dataset.windowRole === 'caption')
-        call('beginMove', [Math.round(e.clientX), Math.round(e.clientY)]);
+    captionPress = e.button === 0 && el && el.dataset.windowRole === 'caption' ? {x: e.clientX, y: e.clientY} : null;
 });
+window.addEventListener('mousemove', (e) => {
+    if (!captionPress) return;
+    if (!(e.buttons & 1)) { captionPress = null; return; }
+    if (Math.abs(e.clientX - captionPress.x) < 4 && Math.abs(e.clientY - captionPress.y) < 4) return;
+    call('beginMove', [Math.round(captionPress.x), Math.round(captionPress.y)]);
+    captionPress = null;
+});
+window.addEventListener('mouseup', () => { captionPress = null; });
 // A user's request to close the window: the document may take it over (it cancels the event,
 // to ask a question first); otherwise the window closes.
 function closeRequested() {

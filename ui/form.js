@@ -125,6 +125,9 @@ function renewMachineList() {
   const renewed = current.cloneNode(true);
   renewed.value = current.value;
   const hadFocus = document.activeElement === current;
+  // A name too long for the list shows whole as its tooltip.
+  for (const option of renewed.options)
+    option.title = option.textContent;
   current.replaceWith(renewed);
   if (hadFocus)
     renewed.focus();

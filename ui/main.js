@@ -60,6 +60,8 @@ function bindEvents() {
     attachNumberField(input);
 
   on('#window_maximize', 'click', maximise);
+  // As on any desktop, a double click on the title bar maximises and restores.
+  on('#window_caption', 'dblclick', maximise);
   on('#window_help', 'click', panels.displayAboutWindow);
   on('#btn_help_file', 'click', openHelpFile);
   on('#about_help_link', 'click', (event) => {

@@ -16,6 +16,9 @@ constexpr std::string_view servedRoot = "this://app/";
 // The script-message handler the bridge posts to.
 constexpr const char* BridgeMessageHandler = "tarnwick";
 constexpr const char* defaultTitle = "Tarnwick";
+// Marks a dialogue's document whose window cannot show through (no compositor).
+constexpr const char* SquareFrameScript =
+    "document.documentElement.dataset.windowFrame = 'square';";
 
 std::vector<Value> DecodeArguments(JSCValue* message, const std::weak_ptr<WindowState>& source) {
     std::vector<Value> arguments;
@@ -148,11 +151,21 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
     gtk_window_set_title(state->window, defaultTitle);
     gtk_window_set_child(state->window, GTK_WIDGET(state->view));
     if (opener && opener->window) {
-        // Dialogues draw their own rounded frame: let the corners show through.
-        InstallTransparentWindowStyle();
-        gtk_widget_add_css_class(GTK_WIDGET(state->window), "transparent");
-        const GdkRGBA clear{0, 0, 0, 0};
-        webkit_web_view_set_background_color(state->view, &clear);
+        // Dialogues draw their own rounded frame: let the corners show through. Without a
+        // compositor nothing shows through (the corners would be black): the document is told to
+        // draw its frame square instead.
+        if (gdk_display_is_composited(gtk_widget_get_display(GTK_WIDGET(state->window)))) {
+            InstallTransparentWindowStyle();
+            gtk_widget_add_css_class(GTK_WIDGET(state->window), "transparent");
+            const GdkRGBA clear{0, 0, 0, 0};
+            webkit_web_view_set_background_color(state->view, &clear);
+        } else {
+            WebKitUserScript* square =
+                webkit_user_script_new(SquareFrameScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+            webkit_user_content_manager_add_script(state->contentManager.get(), square);
+            webkit_user_script_unref(square);
+        }
         gtk_window_set_transient_for(state->window, opener->window);
         gtk_window_set_modal(state->window, TRUE);
         gtk_window_set_destroy_with_parent(state->window, TRUE);
