@@ -4,7 +4,9 @@
 #include "engine/Engine.h"
 #include "engine/webkitgtk/EngineContext.h"
 #include "engine/webkitgtk/ValueCodec.h"
+#include "engine/webkitgtk/WorkArea.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -145,9 +147,12 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
     state->window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_decorated(state->window, FALSE);
     gtk_window_set_default_size(state->window, width, height);
-    // The main window's document is laid out for at least its first size.
-    if (state->isMain)
+    // The main window's document is laid out for at least its first size, as far as the screen
+    // holds it (a large scale on a small screen); below that its content scrolls.
+    if (state->isMain) {
         gtk_widget_set_size_request(GTK_WIDGET(state->view), width, height);
+        g_signal_connect(state->window, "realize", G_CALLBACK(OnRealize), state.get());
+    }
     gtk_window_set_title(state->window, defaultTitle);
     gtk_window_set_child(state->window, GTK_WIDGET(state->view));
     if (opener && opener->window) {
@@ -358,6 +363,21 @@ void WindowState::OnFocusWidgetChanged(GObject*, GParamSpec*, gpointer self) {
                                             ? "window.__tarnwickBridge.focusEdge(true)"
                                             : "window.__tarnwickBridge.focusEdge(false)",
                                         -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WindowState::OnRealize(GtkWidget*, gpointer self) {
+    auto& state = *static_cast<WindowState*>(self);
+    const auto area = WorkAreaOf(state.window);
+    if (!area || !state.view)
+        return;
+    int width = 0, height = 0;
+    gtk_widget_get_size_request(GTK_WIDGET(state.view), &width, &height);
+    const int fittingWidth = std::min(width, area->width);
+    const int fittingHeight = std::min(height, area->height);
+    gtk_widget_set_size_request(GTK_WIDGET(state.view), fittingWidth, fittingHeight);
+    gtk_window_get_default_size(state.window, &width, &height);
+    gtk_window_set_default_size(state.window, std::min(width, area->width),
+                                std::min(height, area->height));
 }
 
 void WindowState::OnTitleChanged(GObject*, GParamSpec*, gpointer self) {

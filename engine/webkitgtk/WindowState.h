@@ -120,6 +120,7 @@ private:
     static gboolean OnKeyPressed(GtkEventControllerKey*, guint keyval, guint,
                                  GdkModifierType modifiers, gpointer self);
     static void OnFocusWidgetChanged(GObject*, GParamSpec*, gpointer self);
+    static void OnRealize(GtkWidget*, gpointer self);
     static void OnTitleChanged(GObject*, GParamSpec*, gpointer self);
     static void OnViewClose(WebKitWebView*, gpointer self);
     void Destroyed();

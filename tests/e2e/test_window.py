@@ -1,7 +1,7 @@
 """The window bar's buttons, with a window manager."""
 import time
 
-from tarnwick_e2e import TarnwickTestCase, document, is_enabled, press, run, wait_until, xdotool
+from tarnwick_e2e import Atspi, TarnwickTestCase, document, is_enabled, press, run, wait_until, xdotool
 
 
 def geometry(wid):
@@ -60,3 +60,21 @@ class WindowBarTest(TarnwickTestCase):
         app.click(app.button('Minimize'))  # a real click, as the snapshot window stands over it
         wait_until(lambda: is_minimized(window), what='the window minimized during the take')
         self.assertIsNone(self.standin.takes()[0].end_ms, 'while the snapshot still ran')
+
+    def test_at_a_scale_too_large_for_the_screen_the_window_fits_and_its_content_scrolls(self):
+        """At GDK_SCALE=3 the first size (490 x 470, scaled 1470 x 1410) exceeds the 1280 x 1024
+        screen: the window fits the screen, and the last control scrolls into view."""
+        self.start_window_manager()
+        self.standin.create_vms('A')
+        app = self.start_app(self.settings(vm_name='A'), extra_env={'GDK_SCALE': '3'})
+        window = app.main_window()
+        x, y, width, height = wait_until(lambda: geometry(window), what='the window placed')
+        self.assertLessEqual(width, 1280)
+        self.assertLessEqual(height, 1024)
+        take = app.button('Take Snapshots')
+        wait_until(lambda: is_enabled(take), what='a valid form')
+        app.focus(take)
+        def inside():
+            box = Atspi.Component.get_extents(take, Atspi.CoordType.WINDOW)
+            return box.y >= 0 and box.y + box.height <= height
+        wait_until(inside, what='Take Snapshots scrolled into the window')
