@@ -124,7 +124,11 @@ const roleOf = (target) => target instanceof Element ? target.closest('[data-win
 let captionPress = null;
 window.addEventListener('mousedown', (e) => {
     const el = roleOf(e.target);
-    captionPress = e.button === 0 && el && el.dataset.windowRole === 'caption' ? {x: e.clientX, y: e.clientY} : null;
+    const role = el && e.button === 0 ? el.dataset.windowRole : '';
+    captionPress = role === 'caption' ? {x: e.clientX, y: e.clientY} : null;
+    // The undecorated window's resize edges: "resize-se" and the like.
+    if (role.startsWith('resize-'))
+        call('beginResize', [role.slice(7), Math.round(e.clientX), Math.round(e.clientY)]);
 });
 window.addEventListener('mousemove', (e) => {
     if (!captionPress) return;

@@ -47,6 +47,9 @@ public:
 //   view.beginMove(x, y)           starts a window move by the pointer from the press at the
 //                                  window coordinates x, y (button 1); elements marked
 //                                  data-window-role="caption" do this on their own
+//   view.beginResize(edge, x, y)   starts a resize by the pointer from that edge ("n", "ne", "e",
+//                                  "se", "s", "sw", "w", "nw"; anything else does nothing);
+//                                  elements marked data-window-role="resize-<edge>" do this
 //   view.selectFolder(caption, start)  a folder chooser; resolves with the path or ""
 //   view.launch(uri)               opens with the default handler; resolves with true/false
 //   view.fileExists(path)          resolves with true when something exists at path
@@ -77,6 +80,7 @@ public:
     virtual void MinimizeWindow() = 0;
     virtual void ToggleMaximizeWindow() = 0;
     virtual void BeginMove(int x, int y) = 0;
+    virtual void BeginResize(const std::string& edge, int x, int y) = 0;
     virtual void SelectFolder(const std::string& caption, const std::string& start,
                               std::unique_ptr<ScriptReply> reply) = 0;
     virtual bool FileExists(const std::string& path) = 0;

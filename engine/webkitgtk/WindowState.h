@@ -90,6 +90,7 @@ public:
     void MinimizeWindow() override;
     void ToggleMaximizeWindow() override;
     void BeginMove(int x, int y) override;
+    void BeginResize(const std::string& edge, int x, int y) override;
     void SelectFolder(const std::string& caption, const std::string& start,
                       std::unique_ptr<ScriptReply> reply) override;
     bool FileExists(const std::string& path) override;

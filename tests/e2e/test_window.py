@@ -78,3 +78,19 @@ class WindowBarTest(TarnwickTestCase):
             box = Atspi.Component.get_extents(take, Atspi.CoordType.WINDOW)
             return box.y >= 0 and box.y + box.height <= height
         wait_until(inside, what='Take Snapshots scrolled into the window')
+
+    def test_dragging_the_bottom_right_corner_resizes_the_window(self):
+        self.start_window_manager()
+        app = self.start_app(self.settings())
+        window = app.main_window()
+        x, y, width, height = wait_until(lambda: geometry(window), what='the window placed')
+        xdotool('mousemove', '--window', window, width - 2, height - 2)
+        xdotool('mousedown', '1')
+        for step in (1, 2, 3):
+            xdotool('mousemove', x + width - 2 + 40 * step, y + height - 2 + 30 * step)
+            time.sleep(0.15)
+        xdotool('mouseup', '1')
+        wait_until(lambda: geometry(window)[2:] != (width, height), what='the window resized')
+        _, _, new_width, new_height = geometry(window)
+        self.assertAlmostEqual(new_width - width, 120, delta=6)
+        self.assertAlmostEqual(new_height - height, 90, delta=6)
