@@ -111,23 +111,73 @@ async function callGlobal(name, json) {
     return encode(await f.apply(undefined, decodeAll(json)));
 }
 Object.defineProperty(window, '__tarnwickBridge', {
-    value: Object.freeze({encode, dom, invoke, callGlobal,
+    value: Object.freeze({encode, dom, invoke, callGlobal, closeRequested, focusEdge,
                           release: (id) => { functions.delete(id); },
                           counts: () => ({functions: functions.size, elements: elements.size})}),
     writable: false, configurable: false, enumerable: false});
 
-// Window roles: a press on a caption moves the window; clicks on the buttons act after the
+// Window roles: a drag from a caption moves the window; clicks on the buttons act after the
 // page's own handlers (listening on window, in the bubbling phase).
 const roleOf = (target) => target instanceof Element ? target.closest('[data-window-role]') : null;
+// A press on a caption that then drags moves the window (the window manager takes the pointer
+// from there); a press that does not drag stays a click, so that a double click reaches the page.
+let captionPress = null;
 window.addEventListener('mousedown', (e) => {
     const el = roleOf(e.target);
-    if (e.button === 0 && el && el.dataset.windowRole === 'caption')
-        call('beginMove', [Math.round(e.clientX), Math.round(e.clientY)]);
+    const role = el && e.button === 0 ? el.dataset.windowRole : '';
+    captionPress = role === 'caption' ? {x: e.clientX, y: e.clientY} : null;
+    // The undecorated window's resize edges: "resize-se" and the like.
+    if (role.startsWith('resize-'))
+        call('beginResize', [role.slice(7), Math.round(e.clientX), Math.round(e.clientY)]);
 });
+window.addEventListener('mousemove', (e) => {
+    if (!captionPress) return;
+    if (!(e.buttons & 1)) { captionPress = null; return; }
+    if (Math.abs(e.clientX - captionPress.x) < 4 && Math.abs(e.clientY - captionPress.y) < 4) return;
+    call('beginMove', [Math.round(captionPress.x), Math.round(captionPress.y)]);
+    captionPress = null;
+});
+window.addEventListener('mouseup', () => { captionPress = null; });
+// A user's request to close the window: the document may take it over (it cancels the event,
+// to ask a question first); otherwise the window closes.
+function closeRequested() {
+    if (window.dispatchEvent(new Event('tarnwick-closerequest', {cancelable: true})))
+        call('close', []);
+}
 window.addEventListener('click', (e) => {
     const el = roleOf(e.target);
     const role = el ? el.dataset.windowRole : '';
-    if (role === 'minimize' || role === 'maximize' || role === 'close') call(role, []);
+    if (role === 'minimize' || role === 'maximize') call(role, []);
+    else if (role === 'close') closeRequested();
+});
+
+// Nothing dropped on a window navigates it (a dropped file or link would replace the document).
+window.addEventListener('dragover', (e) => e.preventDefault());
+window.addEventListener('drop', (e) => e.preventDefault());
+
+// The keyboard never leaves the window: Tab past the last control comes round to the first,
+// Shift+Tab before the first to the last. The engine would hand the focus to the window, which
+// has nothing else to give it to; where a Tab reaches the page, the page comes round itself, and
+// where the engine hands the focus out anyway the backend gives it back and calls focusEdge. Only
+// what a user can reach counts: shown, enabled, not inert.
+const tabbable = 'a[href], button, input:not([type="hidden"]), select, textarea, [tabindex]';
+function reachable(el) {
+    return el.tabIndex >= 0 && !el.disabled && !el.closest('[inert]') &&
+           el.getClientRects().length > 0 && getComputedStyle(el).visibility === 'visible';
+}
+const reachableControls = () => [...document.querySelectorAll(tabbable)].filter(reachable);
+function focusEdge(backwards) {
+    const order = reachableControls();
+    if (order.length > 0) order[backwards ? order.length - 1 : 0].focus();
+}
+window.addEventListener('keydown', (e) => {
+    if (e.key !== 'Tab' || e.ctrlKey || e.altKey || e.metaKey || e.defaultPrevented) return;
+    const order = reachableControls();
+    const at = order.indexOf(document.activeElement);
+    const atEdge = e.shiftKey ? at <= 0 : at === -1 || at === order.length - 1;
+    if (order.length === 0 || !atEdge) return;
+    e.preventDefault();
+    focusEdge(e.shiftKey);
 });
 }))JS" + ("(" + postMessage + ");\n");
 }

@@ -44,6 +44,11 @@ const std::map<std::string, Service, std::less<>>& Services() {
           [](WindowServiceHost& host, const Arguments& args, Reply&) {
               host.BeginMove(args[0].ToInt(), args[1].ToInt());
           }}},
+        {"beginResize",
+         {3, 3,
+          [](WindowServiceHost& host, const Arguments& args, Reply&) {
+              host.BeginResize(args[0].ToString(), args[1].ToInt(), args[2].ToInt());
+          }}},
         {"selectFolder",
          {2, 2,
           [](WindowServiceHost& host, const Arguments& args, Reply& reply) {
@@ -77,6 +82,21 @@ const std::map<std::string, Service, std::less<>>& Services() {
          {1, 1,
           [](WindowServiceHost& host, const Arguments& args, Reply&) {
               host.PreventClose(args[0].ToInt() != 0);
+          }}},
+        {"askBeforeClose",
+         {1, 1,
+          [](WindowServiceHost& host, const Arguments& args, Reply&) {
+              host.AskBeforeClose(args[0].ToInt() != 0);
+          }}},
+        {"setModal",
+         {1, 1,
+          [](WindowServiceHost& host, const Arguments& args, Reply&) {
+              host.SetModal(args[0].ToInt() != 0);
+          }}},
+        {"copyText",
+         {1, 1,
+          [](WindowServiceHost& host, const Arguments& args, Reply& reply) {
+              reply->Resolve(Value::Bool(host.CopyText(args[0].ToString())));
           }}},
     };
     return services;

@@ -47,6 +47,9 @@ public:
 //   view.beginMove(x, y)           starts a window move by the pointer from the press at the
 //                                  window coordinates x, y (button 1); elements marked
 //                                  data-window-role="caption" do this on their own
+//   view.beginResize(edge, x, y)   starts a resize by the pointer from that edge ("n", "ne", "e",
+//                                  "se", "s", "sw", "w", "nw"; anything else does nothing);
+//                                  elements marked data-window-role="resize-<edge>" do this
 //   view.selectFolder(caption, start)  a folder chooser; resolves with the path or ""
 //   view.launch(uri)               opens with the default handler; resolves with true/false
 //   view.fileExists(path)          resolves with true when something exists at path
@@ -58,6 +61,17 @@ public:
 //   view.dialogParameters()        in a dialogue: resolves with a copy of its params
 //   view.preventClose(flag)        while true, a close request of the window manager is ignored
 //                                  (the document's own view.close still closes)
+//   view.askBeforeClose(flag)      while true, a user's request to close this window or the
+//                                  window it was opened over (the window manager's close, Alt+F4,
+//                                  the close role) is handed to this document as a cancelable
+//                                  "tarnwick-closerequest" event on `window` instead; when no
+//                                  handler cancels it the window closes. The deepest open
+//                                  dialogue that asks gets the event; a prevented close stays
+//                                  ignored
+//   view.setModal(flag)            in a dialogue: whether it blocks its opener (it does when
+//                                  opened); a dialogue that only shows work under way lets the
+//                                  window below be moved, minimised and closed
+//   view.copyText(text)            puts text on the clipboard; resolves with true
 class WindowServiceHost {
 public:
     virtual ~WindowServiceHost() = default;
@@ -66,6 +80,7 @@ public:
     virtual void MinimizeWindow() = 0;
     virtual void ToggleMaximizeWindow() = 0;
     virtual void BeginMove(int x, int y) = 0;
+    virtual void BeginResize(const std::string& edge, int x, int y) = 0;
     virtual void SelectFolder(const std::string& caption, const std::string& start,
                               std::unique_ptr<ScriptReply> reply) = 0;
     virtual bool FileExists(const std::string& path) = 0;
@@ -73,6 +88,9 @@ public:
                             int width, int height, std::unique_ptr<ScriptReply> reply) = 0;
     virtual std::optional<std::string> DialogParameters() const = 0;
     virtual void PreventClose(bool prevent) = 0;
+    virtual void AskBeforeClose(bool ask) = 0;
+    virtual void SetModal(bool modal) = 0;
+    virtual bool CopyText(const std::string& text) = 0;
 };
 
 // Answers one `view.<name>(args)` call of a window's document: the engine's services first

@@ -28,8 +28,12 @@ const flaggedHolders = [
 
 const controlOf = (holderId) => (holderId === 'vm_name' ? $('#vm_name > select') : $(`#${holderId} > input`));
 
-function setTooltip(holderId, text) {
+// A flagged field's reason: in the warning's tooltip, and written under the field (its
+// accessible description), where keyboard users read it too; `reason` may say more than the
+// tooltip.
+function setTooltip(holderId, text, reason = text) {
   $(`#${holderId} > .input_signal > .tooltip`).textContent = text;
+  $(`#${holderId}_reason`).textContent = reason;
 }
 
 function showValidity(holderId, isValid) {
@@ -38,12 +42,13 @@ function showValidity(holderId, isValid) {
   signal.classList.toggle('exclamation', !isValid);
   signal.classList.toggle('shown', !isValid);
   control.classList.toggle('invalid', !isValid);
+  $(`#${holderId}_reason`).hidden = isValid;
   // Screen readers hear the reason with the field, while it holds.
   control.setAttribute('aria-invalid', String(!isValid));
   if (isValid)
     control.removeAttribute('aria-describedby');
   else
-    control.setAttribute('aria-describedby', `${holderId}_tooltip`);
+    control.setAttribute('aria-describedby', `${holderId}_reason`);
 }
 
 // Whether "Snapshots to Keep" lets a series start (always while "Keep Only the Newest" is off).
@@ -120,6 +125,9 @@ function renewMachineList() {
   const renewed = current.cloneNode(true);
   renewed.value = current.value;
   const hadFocus = document.activeElement === current;
+  // A name too long for the list shows whole as its tooltip.
+  for (const option of renewed.options)
+    option.title = option.textContent;
   current.replaceWith(renewed);
   if (hadFocus)
     renewed.focus();
@@ -148,7 +156,8 @@ export async function validateVboxPath() {
     objIsValid.vBoxPath = false;
     objIsValid.vmName = false;
     resetMachineList();
-    setTooltip('vbox_path', rules.missingVBoxManageText(Platform.vboxManageName));
+    setTooltip('vbox_path', rules.missingVBoxManageText(Platform.vboxManageName),
+      rules.missingVBoxManageAdvice(Platform.vboxManageName, $('#vbox_path > input').value));
     setTooltip('vm_name', rules.machinesUnreachableText(Platform.vboxManageName));
   }
   updateValidityStyles();

@@ -6,14 +6,20 @@ export function encodeMailValue(value) {
   return encodeURIComponent(String(value ?? '').replace(/\r\n|\n|\r/g, '\r\n'));
 }
 
+export const ReportSubject = 'Tarnwick Error Report';
+
+// The report's body as the user reads it, with the message's own line breaks.
+export function reportBody(appVersion, errorId, errorMessage) {
+  return `Application : Tarnwick\nApplication Version : ${appVersion ?? ''}\nError ID : ${errorId ?? ''}\n` +
+    `Details : ${errorMessage ?? ''}\n\n`;
+}
+
 export function supportMailLink(address, appVersion, errorId, errorMessage) {
-  return `mailto:${address}` +
-    '?subject=Tarnwick%20Error%20Report' +
-    '&body=Application%20%3A%20Tarnwick%0D%0AApplication%20Version%20%3A%20' +
-    encodeMailValue(appVersion) +
-    '%0D%0AError%20ID%20%3A%20' +
-    encodeMailValue(errorId) +
-    '%0D%0ADetails%20%3A%20' +
-    encodeMailValue(errorMessage) +
-    '%0D%0A%0D%0A';
+  return `mailto:${address}?subject=${encodeMailValue(ReportSubject)}` +
+    `&body=${encodeMailValue(reportBody(appVersion, errorId, errorMessage))}`;
+}
+
+// The report to paste into a mail by hand, when no mail program takes the link.
+export function supportReportText(address, appVersion, errorId, errorMessage) {
+  return `To: ${address}\nSubject: ${ReportSubject}\n\n${reportBody(appVersion, errorId, errorMessage)}`;
 }

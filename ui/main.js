@@ -60,6 +60,8 @@ function bindEvents() {
     attachNumberField(input);
 
   on('#window_maximize', 'click', maximise);
+  // As on any desktop, a double click on the title bar maximises and restores.
+  on('#window_caption', 'dblclick', maximise);
   on('#window_help', 'click', panels.displayAboutWindow);
   on('#btn_help_file', 'click', openHelpFile);
   on('#about_help_link', 'click', (event) => {
@@ -71,6 +73,14 @@ function bindEvents() {
   on('#btn_save_config', 'click', saveSettings);
   on('#btn_take_snaps', 'click', sequence.initiateSnapshots);
   on('#btn_cancel_snaps', 'click', sequence.cancelSnapping);
+  // Every way of closing the window (its close mark, Alt+F4, the window manager) asks first
+  // while a series runs.
+  window.addEventListener('tarnwick-closerequest', (event) => {
+    if (sequence.requestClose())
+      event.preventDefault();
+  });
+  on('#md_close_question .md_stop_and_quit', 'click', sequence.stopAndQuit);
+  on('#md_close_question .md_keep_running', 'click', panels.closeModalDialogues);
   on('#modal_background', 'click', panels.closeModals);
   for (const mark of document.querySelectorAll('.modal_close'))
     mark.addEventListener('click', panels.closeModals);
@@ -111,6 +121,9 @@ async function onReady() {
   form.validateSnapsInterval();
   form.validateKeepNewest();
   document.body.removeAttribute('aria-busy');
+  // The first thing to choose is the machine, unless the folder has to be put right first.
+  if (document.activeElement === document.body || document.activeElement === null)
+    (form.objIsValid.vBoxPath ? $('#vm_name > select') : $('#vbox_path > input')).focus();
 }
 
 bindEvents();

@@ -15,13 +15,16 @@ export function setFocusFallback(fallback) {
 }
 
 function restoreFocus(element) {
-  const target = element && isVisible(element) && !element.disabled ? element : focusFallback();
+  const usable = element && element !== document.body && isVisible(element) && !element.disabled;
+  const target = usable ? element : focusFallback();
   if (target && isVisible(target))
     target.focus();
 }
 
 function focusInside(layer) {
-  const target = layer.querySelector('.md_ok, .modal_close, button, [tabindex]') ?? layer;
+  // A dialogue starts on its safe choice, a panel on its close mark.
+  const target = ['.md_ok', '.md_safe', '.modal_close', 'button', '[tabindex]']
+    .map((selector) => layer.querySelector(selector)).find((found) => found) ?? layer;
   target.focus();
 }
 
@@ -32,6 +35,8 @@ function updateInertness() {
     view.inert = dialogueLayer || panelOpen;
   for (const panel of document.querySelectorAll('.modal_window'))
     panel.inert = dialogueLayer;
+  // The window bar stays usable above a dialogue, but opens no panel under it.
+  byId('window_help').inert = dialogueLayer;
 }
 
 function showPanel(id) {
@@ -66,7 +71,8 @@ export function closeModals() {
 
 // Closes the dialogue veil and every in-page dialogue; panels below stay open.
 export function closeModalDialogues() {
-  const hadDialogue = document.querySelector('.modal_dialogue_window.shown') !== null;
+  // The veil alone stands for a dialogue window: its opener gets the focus back as well.
+  const hadDialogue = document.querySelector('.modal_dialogue.shown') !== null;
   for (const element of document.querySelectorAll('.modal_dialogue.shown'))
     element.classList.remove('shown');
   updateInertness();
@@ -78,6 +84,8 @@ export function closeModalDialogues() {
 
 // The dialogue veil alone, while a dialogue window is open over the main window.
 export function showDialogueVeil() {
+  // The control that had the focus goes inert below the veil; it gets it back when the veil goes.
+  focusBeforeDialogue ??= document.activeElement;
   byId('modal_dialogue_background').classList.add('shown');
   updateInertness();
 }
@@ -92,12 +100,12 @@ export function showModalDialogue(id) {
   focusInside(byId(id));
 }
 
-// Escape closes the topmost layer the user may dismiss: an in-page dialogue with an OK button,
-// else an open panel. The cancelling dialogue and dialogue windows stay. True when it closed one.
+// Escape closes the topmost layer the user may dismiss: an in-page dialogue with an OK button or
+// a safe choice that only closes it, else an open panel. The cancelling dialogue and dialogue windows stay. True when it closed one.
 export function closeTopmostLayer() {
   const dialogue = document.querySelector('.modal_dialogue_window.shown');
   if (dialogue) {
-    if (!dialogue.querySelector('.md_ok'))
+    if (!dialogue.querySelector('.md_ok, .md_safe'))
       return false;
     closeModalDialogues();
     return true;

@@ -6,8 +6,19 @@ export function wholePercent(part, whole) {
   return Math.trunc((part * 100) / whole);
 }
 
-export function progressCaption(numSnapsTotal, snapsInterval) {
-  return `Taking ${numSnapsTotal} snapshots at intervals of ${snapsInterval} seconds...`;
+// " of "<machine>"" where the machine is known: every view of a series names the machine it acts on.
+function ofMachine(vmName) {
+  return vmName ? ` of "${vmName}"` : '';
+}
+
+function snapshotsCount(count) {
+  return count === 1 ? '1 snapshot' : `${count} snapshots`;
+}
+
+const wasOrWere = (count) => (count === 1 ? 'was' : 'were');
+
+export function progressCaption(numSnapsTotal, snapsInterval, vmName) {
+  return `Taking ${snapshotsCount(numSnapsTotal)}${ofMachine(vmName)} at intervals of ${snapsInterval} seconds...`;
 }
 
 export function snapshotsRemainingText(numSnapsTotal, numSnapsTaken) {
@@ -18,13 +29,31 @@ export function timeRemainingText(seconds) {
   return `${secsToTimeStr(seconds)} remaining`;
 }
 
-export function completedMessage(numSnapsTotal, snapsInterval) {
-  return `${numSnapsTotal} snapshots were taken at intervals of ${snapsInterval} seconds.`;
+export function completedMessage(numSnapsTotal, snapsInterval, vmName) {
+  return `${snapshotsCount(numSnapsTotal)}${ofMachine(vmName)} ${wasOrWere(numSnapsTotal)} taken at intervals of ${snapsInterval} seconds.`;
 }
 
-export function cancelledMessage(numSnapsTaken, numSnapsTotal, snapsInterval) {
-  return `${numSnapsTaken} out of ${numSnapsTotal} snapshots were taken at intervals of ${snapsInterval} seconds.`;
+// Said of a series that ended early, whether the user cancelled it or an error stopped it.
+export function cancelledMessage(numSnapsTaken, numSnapsTotal, snapsInterval, vmName) {
+  return `${numSnapsTaken} out of ${numSnapsTotal} snapshots${ofMachine(vmName)} ${wasOrWere(numSnapsTaken)} taken at intervals of ${snapsInterval} seconds.`;
 }
+
+// The snapshot window's lines: which machine, which snapshot and how far the series is.
+export function snapshotWindowTexts({ VmName, SnapsPrefix, NumSnapsTaken, NumSnapsTotal }) {
+  const number = Number(NumSnapsTaken ?? 0) + 1;
+  return {
+    machine: String(VmName ?? ''),
+    snapshot: `${SnapsPrefix ?? ''}${number}`,
+    count: `${number} of ${Number(NumSnapsTotal ?? number)}`,
+  };
+}
+
+// A close while a series runs asks first; quitting during a take waits for it.
+export function closeQuestionText(numSnapsTaken, numSnapsTotal) {
+  return `A series is running (${numSnapsTaken} of ${numSnapsTotal} taken). Stop it and quit?`;
+}
+
+export const QuittingAfterTakeText = 'Quitting when the snapshot under way has been taken...';
 
 // The progress view's status line around the snapshots of a series.
 export const CheckingDepthText = 'Checking how many snapshots the machine holds...';

@@ -67,11 +67,12 @@ function showDepthLimitDialogue({ message, advice }) {
 
 // The result dialogue keeps one custom paragraph: the one of the sequence that just ended.
 function showResultDialogue(kind, customMessage) {
-  const dialogue = $(kind === 'completed' ? '#md_snapshots_completed' : '#md_snapshots_cancelled');
+  const dialogue = $(`#md_snapshots_${kind}`);
   for (const old of dialogue.querySelectorAll('p.custom_message'))
     old.remove();
   const paragraph = document.createElement('p');
   paragraph.className = 'custom_message';
+  paragraph.id = `${dialogue.id}_custom`;
   paragraph.textContent = customMessage;
   dialogue.querySelector('p.stock_message').after(paragraph);
   panels.showModalDialogue(dialogue.id);
@@ -88,6 +89,7 @@ export const progressView = {
     snapsPrefix: $('#snaps_prefix > input').value,
     isKeepNewest: $('#is_keep_newest > .toggle_switch').checked,
     keepNewest: Number($('#keep_newest > input').value),
+    vmName: $('#vm_name > select option:checked')?.textContent ?? '',
   }),
   setCaption: (text) => {
     $('#progress_cation').textContent = text;
@@ -110,6 +112,13 @@ export const progressView = {
   openSnapshotDialogue: (parameters) =>
     view.dialog('snapshot_dialogue.html', parameters, 360, 360),
   errorAlert: (errorId, message) => View.errorAlert(errorId, message),
+  askBeforeClose: (ask) => view.askBeforeClose(ask).catch(() => undefined),
+  showCloseQuestion: (text) => {
+    $('#md_close_question_text').textContent = text;
+    panels.showModalDialogue('md_close_question');
+  },
+  isCloseQuestionOpen: () => $('#md_close_question').classList.contains('shown'),
+  quit: () => view.close(),
   now: () => performance.now(),
   wallClock: () => Date.now(),
   setTimer: (callback, delayMs) => setTimeout(callback, delayMs),

@@ -9,11 +9,12 @@
 // The window it runs in is handed over as `ui` (see progress_view.js), so that the sequence can
 // be driven with any clock:
 //   readForm() -> { isFirstSnapDelayed, numSnaps, snapsInterval, snapsPrefix, isKeepNewest,
-//                   keepNewest }
+//                   keepNewest, vmName }
 //   snapshotsBar, nextSnapshotBar, updateProgressBar(bar, percent, remainingText)
 //   setCaption(text), setStatus(text), showProgressView(), showFormView()
 //   showDialogueVeil(), closeModalDialogues(), showCancellingDialogue()
-//   showResultDialogue('completed' | 'cancelled', customMessage)
+//   showResultDialogue('completed' | 'cancelled' | 'stopped', customMessage) ('stopped': by the
+//     error the user has just been shown)
 //   showDepthLimitDialogue({ message, advice })
 //   openSnapshotDialogue(parameters) -> promise of the outcome it closed with
 //   readSnapshotDepth(numSnaps, keepNewest) -> promise of { Result, ErrorId, ErrorMessage,
@@ -21,6 +22,8 @@
 //   deleteSnapshot(uuid) -> promise of { Result, ErrorId, ErrorMessage }
 //   (an outcome with IsReported: the native side could not start the call and has shown why)
 //   errorAlert(errorId, message) -> promise, settled when the error dialogue has closed
+//   askBeforeClose(flag) (while a series runs, a close of the window comes to requestClose),
+//   showCloseQuestion(text), isCloseQuestionOpen(), quit() (closes the window)
 //   now() -> milliseconds (monotonic), wallClock() -> milliseconds since the epoch (the clock
 //   the snapshot dialogue shares), setTimer(callback, delayMs)
 import { DialogueLeadMs, countdownAt, delayToNextTick } from './countdown.js';
@@ -28,13 +31,21 @@ import { depthLimitTexts } from './depth_limit_text.js';
 import { isSuccess } from './outcome.js';
 import * as texts from './progress_text.js';
 
+const StoppedByError = true;
+
 export function createSnapshotSequence(ui) {
   // True from the press of "Take Snapshots" until the sequence ends or the user cancels: the one
   // way a cancel reaches the running countdown.
   let bIsSnapping = false;
+  // The user chose "Stop and Quit": the series ends without a result dialogue and the window
+  // closes once the step under way (a depth check, a take or a delete) has ended.
+  let bIsQuitting = false;
+  // The running series' parameters, for the close question's count.
+  let current = null;
 
   function initiateSnapshots() {
     bIsSnapping = true;
+    bIsQuitting = false;
     const pressedAt = ui.now();
     const form = ui.readForm();
     const parameters = {
@@ -45,6 +56,7 @@ export function createSnapshotSequence(ui) {
       // How many of its snapshots the series keeps; 0: all of them.
       KeepNewest: form.isKeepNewest ? form.keepNewest : 0,
       SnapsPrefix: form.snapsPrefix,
+      VmName: form.vmName ?? '',
       // The series' own snapshots still on the machine, oldest first: { Number, Uuid }. Only
       // these are ever deleted.
       KeptSnapshots: [],
@@ -52,8 +64,10 @@ export function createSnapshotSequence(ui) {
       ErrorId: 0,
       ErrorMessage: '',
     };
+    current = parameters;
+    ui.askBeforeClose(true);
     const total = parameters.NumSnapsTotal;
-    ui.setCaption(texts.progressCaption(total, parameters.SnapsInterval));
+    ui.setCaption(texts.progressCaption(total, parameters.SnapsInterval, parameters.VmName));
     ui.setStatus(texts.CheckingDepthText);
     ui.updateProgressBar(ui.snapshotsBar, 0, texts.snapshotsRemainingText(total, 0));
     ui.updateProgressBar(ui.nextSnapshotBar, 0, texts.timeRemainingText(parameters.SnapsInterval));
@@ -160,21 +174,30 @@ export function createSnapshotSequence(ui) {
     p.ErrorId = 0;
     p.ErrorMessage = '';
     p.StartAt = dueAt === undefined ? 0 : ui.wallClock() + (dueAt - ui.now());
+    // An unanswered close question goes on in the snapshot window, which then answers it.
+    p.AskingToClose = ui.isCloseQuestionOpen();
     ui.showDialogueVeil();
     const outcome = await openSnapshotDialogue(p);
     const takenAt = ui.now();
     ui.closeModalDialogues();
+    if (outcome?.QuitRequested) {
+      bIsSnapping = false;
+      bIsQuitting = true;
+    }
     if (outcome) {
       p.Result = outcome.Result;
       p.ErrorId = outcome.ErrorId;
       p.ErrorMessage = outcome.ErrorMessage;
     }
     if (!isSuccess(p.Result)) {
-      // A failure the native side has shown already, or a dialogue closed without an outcome,
-      // is not shown again.
-      if (outcome)
-        await reportFailure(outcome);
-      endSnapping(p);
+      // A failure the native side has shown already is not shown again; a dialogue closed
+      // without an outcome has no error to show, and the series ends as cancelled.
+      if (!outcome) {
+        endSnapping(p);
+        return true;
+      }
+      await reportFailure(outcome);
+      endSnapping(p, StoppedByError);
       return true;
     }
     p.NumSnapsTaken += 1;
@@ -182,13 +205,18 @@ export function createSnapshotSequence(ui) {
       p.KeptSnapshots.push({ Number: p.NumSnapsTaken, Uuid: String(outcome.SnapshotUuid ?? '') });
     ui.updateProgressBar(ui.snapshotsBar, texts.wholePercent(p.NumSnapsTaken, p.NumSnapsTotal),
       texts.snapshotsRemainingText(p.NumSnapsTotal, p.NumSnapsTaken));
-    if (!(await removeSnapshotsBeyondKeep(p)) ||
-        (!bIsSnapping && p.NumSnapsTaken !== p.NumSnapsTotal)) {
+    if (!(await removeSnapshotsBeyondKeep(p))) {
+      endSnapping(p, StoppedByError);
+      return true;
+    }
+    if (!bIsSnapping && p.NumSnapsTaken !== p.NumSnapsTotal) {
       endSnapping(p);
       return true;
     }
     // The removal runs inside the interval, which began when the snapshot was taken.
     waitForNextSnapshot(p, takenAt);
+    if (outcome.AskingToClose && bIsSnapping)
+      requestClose();
     return true;
   }
 
@@ -219,18 +247,32 @@ export function createSnapshotSequence(ui) {
   // The series did not start: back to the form without a result dialogue.
   function leaveSeries() {
     bIsSnapping = false;
+    ui.askBeforeClose(false);
+    if (bIsQuitting) {
+      ui.quit();
+      return;
+    }
     showFormAgain();
   }
 
-  function endSnapping(p) {
+  // An error that ended the series has been shown: the end dialogue says so rather than calling
+  // it cancelled.
+  function endSnapping(p, stoppedByError = false) {
     bIsSnapping = false;
+    ui.askBeforeClose(false);
+    if (bIsQuitting) {
+      bIsQuitting = false;
+      ui.quit();
+      return;
+    }
     ui.closeModalDialogues();
     ui.showDialogueVeil();
     if (p.NumSnapsTaken === p.NumSnapsTotal)
-      ui.showResultDialogue('completed', texts.completedMessage(p.NumSnapsTotal, p.SnapsInterval));
+      ui.showResultDialogue('completed',
+        texts.completedMessage(p.NumSnapsTotal, p.SnapsInterval, p.VmName));
     else
-      ui.showResultDialogue('cancelled',
-        texts.cancelledMessage(p.NumSnapsTaken, p.NumSnapsTotal, p.SnapsInterval));
+      ui.showResultDialogue(stoppedByError ? 'stopped' : 'cancelled',
+        texts.cancelledMessage(p.NumSnapsTaken, p.NumSnapsTotal, p.SnapsInterval, p.VmName));
     showFormAgain();
   }
 
@@ -241,9 +283,29 @@ export function createSnapshotSequence(ui) {
     ui.showCancellingDialogue();
   }
 
+  // A user's request to close the window: true when the running series takes it over and asks
+  // first.
+  function requestClose() {
+    if (!bIsSnapping || !current)
+      return false;
+    ui.showCloseQuestion(texts.closeQuestionText(current.NumSnapsTaken, current.NumSnapsTotal));
+    return true;
+  }
+
+  // "Stop and Quit": takes effect at the countdown's next tick, or when the step under way ends.
+  function stopAndQuit() {
+    ui.closeModalDialogues();
+    if (!bIsSnapping)
+      return;
+    bIsSnapping = false;
+    bIsQuitting = true;
+  }
+
   return {
     initiateSnapshots,
     cancelSnapping,
+    requestClose,
+    stopAndQuit,
     isSnapping: () => bIsSnapping,
   };
 }

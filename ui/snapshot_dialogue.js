@@ -1,6 +1,7 @@
 // The snapshot dialogue: takes one snapshot behind a turning spinner and closes with the outcome.
 // It cannot be closed by the user while the snapshot runs, so the sequence never moves on before
 // the snapshot has ended.
+import { QuittingAfterTakeText, closeQuestionText, snapshotWindowTexts } from './progress_text.js';
 import { chooseSpinnerStyle, spinnerDots } from './spinner.js';
 
 // The picture is drawn once (each dot is a round-capped arc of almost no length: a disc); the
@@ -28,12 +29,61 @@ LoadingSpinner(document.getElementById('spinning_graphic'), chooseSpinnerStyle(M
 // The window manager's close must wait for the snapshot: a series never moves on while one runs.
 view.preventClose(true);
 
+function showWhatIsTaken(parameters) {
+  const texts = snapshotWindowTexts(parameters);
+  const machine = document.getElementById('snapshot_machine');
+  machine.textContent = texts.machine;
+  machine.title = texts.machine;
+  document.getElementById('snapshot_progress').textContent = `${texts.snapshot} (${texts.count})`;
+}
+
+// A close of the main window while this snapshot runs comes here: the question is asked in this
+// window, and the answer goes back with the outcome. "Stop and Quit" waits for the snapshot.
+view.askBeforeClose(true);
+// The main window stays free to be moved, minimised and closed; its page waits below its veil.
+view.setModal(false);
+const question = document.getElementById('close_question');
+let quitRequested = false;
+
+function askToQuit(parameters) {
+  if (quitRequested)
+    return;
+  document.getElementById('close_question_text').textContent =
+    closeQuestionText(Number(parameters.NumSnapsTaken ?? 0), Number(parameters.NumSnapsTotal ?? 0));
+  question.hidden = false;
+  question.querySelector('.keep_running').focus();
+}
+
+function keepRunning() {
+  question.hidden = true;
+}
+
+function stopAndQuit() {
+  quitRequested = true;
+  question.hidden = true;
+  document.getElementById('snapshot_quitting').textContent = QuittingAfterTakeText;
+}
+
+const parametersReady = view.dialogParameters().then((parameters) => parameters ?? {}, () => ({}));
+window.addEventListener('tarnwick-closerequest', async (event) => {
+  event.preventDefault();
+  askToQuit(await parametersReady);
+});
+question.querySelector('.keep_running').addEventListener('click', keepRunning);
+question.querySelector('.stop_and_quit').addEventListener('click', stopAndQuit);
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape' && !question.hidden) {
+    event.preventDefault();
+    keepRunning();
+  }
+});
+
 let closing = false;
 function closeWith(outcome) {
   if (closing)
     return;
   closing = true;
-  view.close(outcome);
+  view.close({ ...outcome, QuitRequested: quitRequested, AskingToClose: !question.hidden });
 }
 
 function finishSnapshot(iResult, iErrId, strErrMsg, strSnapshotUuid) {
@@ -42,7 +92,10 @@ function finishSnapshot(iResult, iErrId, strErrMsg, strSnapshotUuid) {
 
 async function takeSnapshot() {
   try {
-    const parameters = await view.dialogParameters();
+    const parameters = await parametersReady;
+    showWhatIsTaken(parameters);
+    if (parameters.AskingToClose)
+      askToQuit(parameters);
     const number = Number(parameters?.NumSnapsTaken ?? 0) + 1;
     // Opened ahead of its time: the snapshot starts when it is due.
     const wait = Number(parameters?.StartAt ?? 0) - Date.now();

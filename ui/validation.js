@@ -33,6 +33,12 @@ export function missingVBoxManageText(vboxManageName) {
   return `The specified path does not contain the "${vboxManageName}" application.`;
 }
 
+// What to do about it, written under the folder field.
+export function missingVBoxManageAdvice(vboxManageName, folder) {
+  const where = String(folder ?? '').trim() === '' ? '' : ` in ${folder}`;
+  return `No ${vboxManageName}${where}: install VirtualBox or choose its folder with Browse...`;
+}
+
 export function machinesUnreachableText(vboxManageName) {
   return `"${vboxManageName}" path is incorrect so no attached virtual machines could be found.`;
 }

@@ -22,7 +22,7 @@ void WindowState::OpenDialog(const std::string& url, std::optional<std::string> 
     auto state = Create(handler, std::move(setup), width, height);
     Window& dialogue = Access::RegisterWindow(state);
     openDialog = &dialogue;
-    webkit_web_view_load_uri(state->view, target.c_str());
+    state->LoadDocument(target);
     gtk_window_present(state->window);
 }
 

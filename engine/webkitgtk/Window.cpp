@@ -66,7 +66,7 @@ Window::~Window() = default;
 
 void Window::Load(const std::string& uri) {
     if (state->IsOpen())
-        webkit_web_view_load_uri(state->view, uri.c_str());
+        state->LoadDocument(uri);
 }
 
 void Window::Show() {

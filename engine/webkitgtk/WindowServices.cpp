@@ -3,6 +3,10 @@
 #include "engine/webkitgtk/GObjectPtr.h"
 #include "engine/webkitgtk/WindowState.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 namespace Tarnwick::Engine::Backend {
 namespace {
 
@@ -23,6 +27,35 @@ void OnFolderChosen(GtkNativeDialog* dialog, int response, gpointer data) {
     choice->reply->Resolve(Value::String(path));
 }
 
+// The window's toplevel surface and the pointer that pressed on it: what the window manager
+// needs to move or resize the window by the pointer.
+struct Grip {
+    GdkToplevel* toplevel;
+    GdkDevice* pointer;
+};
+
+std::optional<Grip> PointerGrip(GtkWindow* window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    if (!surface || !GDK_IS_TOPLEVEL(surface))
+        return std::nullopt;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window)));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer)
+        return std::nullopt;
+    return Grip{GDK_TOPLEVEL(surface), pointer};
+}
+
+struct EdgeName {
+    const char* name;
+    GdkSurfaceEdge edge;
+};
+constexpr EdgeName Edges[] = {
+    {"nw", GDK_SURFACE_EDGE_NORTH_WEST}, {"n", GDK_SURFACE_EDGE_NORTH},
+    {"ne", GDK_SURFACE_EDGE_NORTH_EAST}, {"w", GDK_SURFACE_EDGE_WEST},
+    {"e", GDK_SURFACE_EDGE_EAST},        {"sw", GDK_SURFACE_EDGE_SOUTH_WEST},
+    {"s", GDK_SURFACE_EDGE_SOUTH},       {"se", GDK_SURFACE_EDGE_SOUTH_EAST},
+};
+
 } // namespace
 
 void WindowState::CloseWithValue(std::optional<std::string> valueJson) {
@@ -42,14 +75,19 @@ void WindowState::ToggleMaximizeWindow() {
 }
 
 void WindowState::BeginMove(int x, int y) {
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-    if (!surface || !GDK_IS_TOPLEVEL(surface))
-        return;
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window)));
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer)
-        gdk_toplevel_begin_move(GDK_TOPLEVEL(surface), pointer, GDK_BUTTON_PRIMARY, x, y,
+    if (const auto grip = PointerGrip(window))
+        gdk_toplevel_begin_move(grip->toplevel, grip->pointer, GDK_BUTTON_PRIMARY, x, y,
                                 GDK_CURRENT_TIME);
+}
+
+void WindowState::BeginResize(const std::string& edge, int x, int y) {
+    const auto named = std::find_if(std::begin(Edges), std::end(Edges),
+                                    [&](const EdgeName& e) { return edge == e.name; });
+    if (named == std::end(Edges))
+        return;
+    if (const auto grip = PointerGrip(window))
+        gdk_toplevel_begin_resize(grip->toplevel, named->edge, grip->pointer, GDK_BUTTON_PRIMARY, x,
+                                  y, GDK_CURRENT_TIME);
 }
 
 void WindowState::SelectFolder(const std::string& caption, const std::string& start,
@@ -67,6 +105,16 @@ void WindowState::SelectFolder(const std::string& caption, const std::string& st
         std::make_unique<FolderChoice>(FolderChoice{std::move(chooser), std::move(reply)});
     g_signal_connect(dialogue, "response", G_CALLBACK(OnFolderChosen), choice.release());
     gtk_native_dialog_show(dialogue);
+}
+
+void WindowState::SetModal(bool modal) {
+    if (dialog)
+        gtk_window_set_modal(window, modal);
+}
+
+bool WindowState::CopyText(const std::string& text) {
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(window)), text.c_str());
+    return true;
 }
 
 bool WindowState::FileExists(const std::string& path) {

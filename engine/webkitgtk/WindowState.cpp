@@ -4,7 +4,9 @@
 #include "engine/Engine.h"
 #include "engine/webkitgtk/EngineContext.h"
 #include "engine/webkitgtk/ValueCodec.h"
+#include "engine/webkitgtk/WorkArea.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,6 +18,9 @@ constexpr std::string_view servedRoot = "this://app/";
 // The script-message handler the bridge posts to.
 constexpr const char* BridgeMessageHandler = "tarnwick";
 constexpr const char* defaultTitle = "Tarnwick";
+// Marks a dialogue's document whose window cannot show through (no compositor).
+constexpr const char* SquareFrameScript =
+    "document.documentElement.dataset.windowFrame = 'square';";
 
 std::vector<Value> DecodeArguments(JSCValue* message, const std::weak_ptr<WindowState>& source) {
     std::vector<Value> arguments;
@@ -36,6 +41,20 @@ bool IsExternalLink(const char* uri) {
     const char* scheme = g_uri_peek_scheme(uri); // interned, lower case
     const std::string_view name = scheme ? scheme : "";
     return name == "http" || name == "https" || name == "mailto";
+}
+
+bool IsEditingAction(WebKitContextMenuAction action) {
+    switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void InstallTransparentWindowStyle() {
@@ -123,25 +142,45 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
     g_signal_connect(state->view, "decide-policy", G_CALLBACK(OnDecidePolicy), state.get());
     g_signal_connect(state->view, "notify::title", G_CALLBACK(OnTitleChanged), state.get());
     g_signal_connect(state->view, "close", G_CALLBACK(OnViewClose), state.get());
+    g_signal_connect(state->view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
 
     state->window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_decorated(state->window, FALSE);
     gtk_window_set_default_size(state->window, width, height);
-    // The main window's document is laid out for at least its first size.
-    if (state->isMain)
+    // The main window's document is laid out for at least its first size, as far as the screen
+    // holds it (a large scale on a small screen); below that its content scrolls.
+    if (state->isMain) {
         gtk_widget_set_size_request(GTK_WIDGET(state->view), width, height);
+        g_signal_connect(state->window, "realize", G_CALLBACK(OnRealize), state.get());
+    }
     gtk_window_set_title(state->window, defaultTitle);
     gtk_window_set_child(state->window, GTK_WIDGET(state->view));
     if (opener && opener->window) {
-        // Dialogues draw their own rounded frame: let the corners show through.
-        InstallTransparentWindowStyle();
-        gtk_widget_add_css_class(GTK_WIDGET(state->window), "transparent");
-        const GdkRGBA clear{0, 0, 0, 0};
-        webkit_web_view_set_background_color(state->view, &clear);
+        // Dialogues draw their own rounded frame: let the corners show through. Without a
+        // compositor nothing shows through (the corners would be black): the document is told to
+        // draw its frame square instead.
+        if (gdk_display_is_composited(gtk_widget_get_display(GTK_WIDGET(state->window)))) {
+            InstallTransparentWindowStyle();
+            gtk_widget_add_css_class(GTK_WIDGET(state->window), "transparent");
+            const GdkRGBA clear{0, 0, 0, 0};
+            webkit_web_view_set_background_color(state->view, &clear);
+        } else {
+            WebKitUserScript* square =
+                webkit_user_script_new(SquareFrameScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+            webkit_user_content_manager_add_script(state->contentManager.get(), square);
+            webkit_user_script_unref(square);
+        }
         gtk_window_set_transient_for(state->window, opener->window);
         gtk_window_set_modal(state->window, TRUE);
         gtk_window_set_destroy_with_parent(state->window, TRUE);
     }
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKeyPressed), state.get());
+    gtk_widget_add_controller(GTK_WIDGET(state->window), keys);
+    g_signal_connect(state->window, "notify::focus-widget", G_CALLBACK(OnFocusWidgetChanged),
+                     state.get());
     g_signal_connect(state->window, "destroy", G_CALLBACK(OnDestroy), state.get());
     g_signal_connect(state->window, "close-request", G_CALLBACK(OnCloseRequest), state.get());
     if (dialog)
@@ -173,11 +212,33 @@ void WindowState::Close() {
 
 gboolean WindowState::OnCloseRequest(GtkWindow*, gpointer self) {
     auto& state = *static_cast<WindowState*>(self);
-    // The window manager (or the keyboard) asked: a dialogue that must stay open ignores it,
-    // every other window closes the one way, which runs its closing handler first.
-    if (!state.closePrevented)
+    // The window manager (or the keyboard) asked: a dialogue that must stay open ignores it; a
+    // document that asks before closing (or an open dialogue's, which stands over this one)
+    // decides; every other window closes the one way, which runs its closing handler first.
+    if (state.closePrevented)
+        return TRUE;
+    if (WindowState* asking = state.AskingWindow())
+        webkit_web_view_evaluate_javascript(asking->view,
+                                            "window.__tarnwickBridge.closeRequested()", -1, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    else
         state.RequestClose();
     return TRUE;
+}
+
+WindowState* WindowState::AskingWindow() {
+    WindowState* asking = nullptr;
+    for (WindowState* state = this; state && state->IsOpen();
+         state = state->openDialog ? Access::StateOf(*state->openDialog).get() : nullptr) {
+        if (state->asksBeforeClose)
+            asking = state;
+    }
+    return asking;
+}
+
+void WindowState::LoadDocument(const std::string& uri) {
+    documentRequested = true;
+    webkit_web_view_load_uri(view, uri.c_str());
 }
 
 void WindowState::RequestClose() {
@@ -206,8 +267,12 @@ void WindowState::Destroyed() {
     if (openDialog && Access::StateOf(*openDialog)->IsOpen())
         Access::StateOf(*openDialog)->Close();
     if (dialog) {
-        if (const auto opener = dialog->opener.lock(); opener && opener->openDialog == owner)
+        if (const auto opener = dialog->opener.lock(); opener && opener->openDialog == owner) {
             opener->openDialog = nullptr;
+            // The keyboard goes back to the opener's document, where its focused control waits.
+            if (opener->IsOpen())
+                gtk_widget_grab_focus(GTK_WIDGET(opener->view));
+        }
         if (dialog->openerReply)
             dialog->openerReply->ResolveData(closeValueJson);
     }
@@ -233,23 +298,86 @@ gboolean WindowState::OnScriptMessage(WebKitUserContentManager*, JSCValue* messa
 }
 
 gboolean WindowState::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer) {
+                                     WebKitPolicyDecisionType type, gpointer self) {
+    auto& state = *static_cast<WindowState*>(self);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string_view target = uri ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+    const WebKitNavigationType how = webkit_navigation_action_get_navigation_type(action);
+    // The view shows the document native code loads and the app's documents a user reaches by a
+    // link; a reload or a step back (whoever asks) would throw the page's state away.
+    const bool browsing =
+        how == WEBKIT_NAVIGATION_TYPE_RELOAD || how == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+    const bool wanted = how == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                        (how == WEBKIT_NAVIGATION_TYPE_OTHER && state.documentRequested);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && wanted &&
         target.substr(0, servedRoot.size()) == servedRoot) {
+        state.documentRequested = false;
         webkit_policy_decision_use(decision);
         return TRUE;
     }
     // The view never leaves this://app/; web and mail links belong to the user's own programs.
-    if (uri && IsExternalLink(uri))
+    if (uri && !browsing && IsExternalLink(uri))
         LaunchUri(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+gboolean WindowState::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu,
+                                    WebKitHitTestResult* hit, gpointer) {
+    // The engine's own menu (Back, Reload, Inspect...) has no place in the app's windows; a text
+    // field keeps the editing entries a user expects there.
+    if (!webkit_hit_test_result_context_is_editable(hit))
+        return TRUE;
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* item = items; item; item = item->next) {
+        auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+        if (!IsEditingAction(webkit_context_menu_item_get_stock_action(entry)))
+            webkit_context_menu_remove(menu, entry);
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0;
+}
+
+gboolean WindowState::OnKeyPressed(GtkEventControllerKey*, guint keyval, guint,
+                                   GdkModifierType modifiers, gpointer self) {
+    if (keyval == GDK_KEY_Tab || keyval == GDK_KEY_KP_Tab || keyval == GDK_KEY_ISO_Left_Tab)
+        static_cast<WindowState*>(self)->tabBackwards =
+            keyval == GDK_KEY_ISO_Left_Tab || (modifiers & GDK_SHIFT_MASK) != 0;
+    return FALSE;
+}
+
+void WindowState::OnFocusWidgetChanged(GObject*, GParamSpec*, gpointer self) {
+    auto& state = *static_cast<WindowState*>(self);
+    // The page has handed the keyboard to the window past its first or last control; the view
+    // is all the window holds, so the focus comes round inside the page.
+    if (!state.window || !state.view || gtk_window_get_focus(state.window) != nullptr ||
+        !gtk_widget_get_mapped(GTK_WIDGET(state.window)))
+        return;
+    gtk_widget_grab_focus(GTK_WIDGET(state.view));
+    webkit_web_view_evaluate_javascript(state.view,
+                                        state.tabBackwards
+                                            ? "window.__tarnwickBridge.focusEdge(true)"
+                                            : "window.__tarnwickBridge.focusEdge(false)",
+                                        -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WindowState::OnRealize(GtkWidget*, gpointer self) {
+    auto& state = *static_cast<WindowState*>(self);
+    const auto area = WorkAreaOf(state.window);
+    if (!area || !state.view)
+        return;
+    int width = 0, height = 0;
+    gtk_widget_get_size_request(GTK_WIDGET(state.view), &width, &height);
+    const int fittingWidth = std::min(width, area->width);
+    const int fittingHeight = std::min(height, area->height);
+    gtk_widget_set_size_request(GTK_WIDGET(state.view), fittingWidth, fittingHeight);
+    gtk_window_get_default_size(state.window, &width, &height);
+    gtk_window_set_default_size(state.window, std::min(width, area->width),
+                                std::min(height, area->height));
 }
 
 void WindowState::OnTitleChanged(GObject*, GParamSpec*, gpointer self) {

@@ -70,10 +70,14 @@ public:
     Window* openDialog = nullptr;
     std::function<void()> closingHandler;
     bool closePrevented = false;
+    bool asksBeforeClose = false;
+    bool documentRequested = false;
 
     // Script messages of this view being answered right now (nested waits may stack them).
     int callsInProgress = 0;
 
+    // Loads one of the app's documents: the one navigation the view takes without a link.
+    void LoadDocument(const std::string& uri);
     // Closes after the script calls now running have returned, so that no nested wait of theirs
     // finds its window gone.
     void RequestClose();
@@ -86,6 +90,7 @@ public:
     void MinimizeWindow() override;
     void ToggleMaximizeWindow() override;
     void BeginMove(int x, int y) override;
+    void BeginResize(const std::string& edge, int x, int y) override;
     void SelectFolder(const std::string& caption, const std::string& start,
                       std::unique_ptr<ScriptReply> reply) override;
     bool FileExists(const std::string& path) override;
@@ -93,16 +98,30 @@ public:
                     int height, std::unique_ptr<ScriptReply> reply) override;
     std::optional<std::string> DialogParameters() const override;
     void PreventClose(bool prevent) override { closePrevented = prevent; }
+    void AskBeforeClose(bool ask) override { asksBeforeClose = ask; }
+    bool CopyText(const std::string& text) override;
+    void SetModal(bool modal) override;
 
 private:
     GObjectPtr<WebKitUserContentManager> contentManager;
     bool closingHandlerRun = false;
+    // Whether the last Tab went backwards: where the focus comes round when it leaves the page.
+    bool tabBackwards = false;
+    // The deepest open window, from this one through its open dialogues, whose document asks
+    // before a close; null when none does.
+    WindowState* AskingWindow();
     static void OnDestroy(GtkWidget*, gpointer self);
     static gboolean OnCloseRequest(GtkWindow*, gpointer self);
     static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                  gpointer);
+    static gboolean OnKeyPressed(GtkEventControllerKey*, guint keyval, guint,
+                                 GdkModifierType modifiers, gpointer self);
+    static void OnFocusWidgetChanged(GObject*, GParamSpec*, gpointer self);
+    static void OnRealize(GtkWidget*, gpointer self);
     static void OnTitleChanged(GObject*, GParamSpec*, gpointer self);
     static void OnViewClose(WebKitWebView*, gpointer self);
     void Destroyed();

@@ -399,6 +399,20 @@ def xdotool(*args):
     return run(['xdotool', *map(str, args)]).stdout.strip()
 
 
+def keys_as_they_are(*keys):
+    """Real key presses into whichever window has the keyboard now (App.key first gives it to
+    a window; this leaves it where the window manager and the app put it)."""
+    xdotool('key', '--clearmodifiers', *keys)
+
+
+def viewable_windows():
+    """Every X window shown on the display right now, menus and popups included."""
+    listing = run(['xwininfo', '-root', '-children']).stdout
+    ids = [line.split()[0] for line in listing.splitlines() if line.strip().startswith('0x')]
+    return {wid for wid in ids
+            if 'IsViewable' in subprocess.run(['xwininfo', '-id', wid], capture_output=True, text=True).stdout}
+
+
 def start_window_manager():
     """openbox on the test's display, once it manages windows."""
     manager = subprocess.Popen(['openbox', '--sm-disable'], stdout=subprocess.DEVNULL,
@@ -577,13 +591,22 @@ class App:
         extents = Atspi.Component.get_extents(field, Atspi.CoordType.WINDOW)
         xdotool('mousemove', '--window', self.main_window(), extents.x - 18, extents.y + extents.height // 2)
 
-    def focused(self):
-        """The element that has the keyboard focus in the main document, if any."""
+    def focused(self, root=None):
+        """The element that has the keyboard focus in the main document (or `root`), if any."""
         rule = Atspi.MatchRule.new(Atspi.StateSet.new([Atspi.StateType.FOCUSED]), Atspi.CollectionMatchType.ALL,
                                    {}, Atspi.CollectionMatchType.ALL, [], Atspi.CollectionMatchType.ALL,
                                    [], Atspi.CollectionMatchType.ALL, False)
-        matches = Atspi.Collection.get_matches(self.root, rule, Atspi.CollectionSortOrder.CANONICAL, 0, True)
+        matches = Atspi.Collection.get_matches(root or self.root, rule, Atspi.CollectionSortOrder.CANONICAL, 0, True)
         return matches[0] if matches else None
+
+    def focused_name(self, root=None):
+        focused = self.focused(root)
+        return focused.get_name() if focused else None
+
+    def wait_focused(self, name, root=None, what=None):
+        """Waits until the element named `name` has the keyboard focus."""
+        wait_until(lambda: self.focused_name(root) == name, timeout=10,
+                   what=what or f'{name!r} focused (now {self.focused_name(root)!r})')
 
     @staticmethod
     def centre_in_window(element):

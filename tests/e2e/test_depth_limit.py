@@ -35,7 +35,7 @@ class DepthLimitTest(TarnwickTestCase):
         app = self.start_ready(248, num_snaps=5, snaps_interval=1, is_keep_newest=True, keep_newest=1)
         press(app.button('Take Snapshots'))
         completed = app.dialog('Snapshots Sequence Completed', timeout=90)
-        self.assertIn('5 snapshots were taken at intervals of 1 seconds.', paragraph_texts(completed))
+        self.assertIn(f'5 snapshots of "{VM}" were taken at intervals of 1 seconds.', paragraph_texts(completed))
         names = [s.name for s in self.standin.snapshots(VM)]
         self.assertEqual(names, [f'old{n}' for n in range(1, 249)] + ['prefix5'])
         self.assertTrue(all(c.exit_code == 0 for c in self.standin.snapshot_commands()))

@@ -4,7 +4,7 @@ import urllib.parse
 from pathlib import Path
 
 from tarnwick_e2e import Atspi, TarnwickTestCase, document, documents_titled, error_log_entries, \
-    failed_run_text, find, find_all, is_enabled, paragraph_texts, press, shown_details, wait_until
+    failed_run_text, find, find_all, is_enabled, paragraph_texts, press, shown_details, text_of, wait_until, xdotool
 
 VM = 'Build Box'
 LIST_FAILED = 'Child process did not exit correctly while getting virtual machine names.'
@@ -40,7 +40,7 @@ class ErrorDialogueTest(TarnwickTestCase):
         """The app started on a folder whose VBoxManage fails to list: the error dialogue open."""
         self.standin.create_vms(VM)
         self.standin.set('list.exit_code', 1)
-        self.start_app(self.settings(vm_name=VM))
+        self.app = self.start_app(self.settings(vm_name=VM))
         error = document('Application Error')
         wait_until(lambda: (shown_details(error) or '').startswith(failed_run_text(LIST_FAILED, 1)),
                    what='the error shown')
@@ -63,7 +63,7 @@ class ErrorDialogueTest(TarnwickTestCase):
         self.assertEqual(find_all(error, Atspi.Role.HEADING)[0].get_name(), 'Application Exception')
         self.assertIn('An application exception has occurred.', paragraph_texts(error))
         press(find(error, Atspi.Role.PUSH_BUTTON, "Don't Send Report"))
-        app.dialog('Snapshots Sequence Cancelled')
+        app.dialog('Snapshots Sequence Stopped')
         [entry] = error_log_entries()
         self.assertEqual(entry.error_id, 56)
         self.assertTrue(entry.message.endswith('\na < b\nc'))
@@ -99,3 +99,32 @@ class ErrorDialogueTest(TarnwickTestCase):
         wait_until(lambda: not documents_titled('Application Error'), what='the dialogue closed')
         self.assertEqual([e.error_id for e in wait_until(error_log_entries)], [56])
         self.assertFalse(record.exists())
+
+    def test_the_first_focus_and_escape_send_nothing(self):
+        record = self.install_mail_recorder()
+        error = self.failed_list_error()
+        self.app.wait_focused("Don't Send Report", root=error)
+        self.app.key('Escape', window=self.app.window_titled('Application Error'))
+        wait_until(lambda: not documents_titled('Application Error'), what='the dialogue closed')
+        self.assertFalse(record.exists())
+
+    def test_send_report_without_a_mail_program_says_so_and_copies_the_report(self):
+        error = self.failed_list_error()
+        press(find(error, Atspi.Role.PUSH_BUTTON, 'Send Report'))
+        copy = find(error, Atspi.Role.PUSH_BUTTON, 'Copy Report')
+        self.assertIn('No mail program is set up to send the report. Copy it to the clipboard instead?',
+                      paragraph_texts(error))
+        press(copy)
+        wait_until(lambda: f'The report has been copied to the clipboard: paste it into a mail to {SUPPORT_ADDRESS}.'
+                   in paragraph_texts(error), what='the copy confirmed')
+        press(find(error, Atspi.Role.PUSH_BUTTON, "Don't Send Report"))
+        wait_until(lambda: not documents_titled('Application Error'), what='the dialogue closed')
+        # Pasted into a field of the window (a one-line field drops the line breaks).
+        field = self.app.entry('Snapshots Prefix')
+        self.app.focus(field)
+        xdotool('key', '--clearmodifiers', 'ctrl+a')
+        xdotool('key', '--clearmodifiers', 'ctrl+v')
+        pasted = wait_until(lambda: text_of(field) if text_of(field).startswith('To: ') else None,
+                            what='the report pasted')
+        self.assertTrue(pasted.startswith(f'To: {SUPPORT_ADDRESS} Subject: Tarnwick Error Report'), pasted)
+        self.assertIn('Error ID : 56', pasted)

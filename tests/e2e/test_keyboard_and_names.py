@@ -1,5 +1,6 @@
 """What a keyboard and screen reader user meets: names, roles and the tab order."""
-from tarnwick_e2e import Atspi, TarnwickTestCase, find_all, is_enabled, press, wait_until
+from tarnwick_e2e import Atspi, TarnwickTestCase, documents_titled, find_all, is_enabled, keys_as_they_are, press, \
+    wait_until
 
 
 class KeyboardAndNamesTest(TarnwickTestCase):
@@ -40,3 +41,37 @@ class KeyboardAndNamesTest(TarnwickTestCase):
             seen.append(focused.get_name())
             app.key('Tab')
         self.assertEqual(seen, order)
+
+    def test_a_whole_series_by_keyboard_alone(self):
+        """Keys only, from the first focus to the form back after the result; after each dialogue
+        window the keyboard is back in the main window without the test giving it there."""
+        self.start_window_manager()
+        self.standin.create_vms('A')
+        app = self.start_app(self.settings(vm_name='A', num_snaps=2, snaps_interval=2))
+        wait_until(lambda: is_enabled(app.button('Take Snapshots')), what='a valid form')
+        app.wait_focused('Virtual Machine Name', what='the machine list focused at start')
+        app.key('Tab', 'Tab', 'Tab', 'Tab')
+        app.wait_focused('Take Snapshots')
+        # Past the last control the focus comes round to the first, and back.
+        keys_as_they_are('Tab')
+        app.wait_focused('Help')
+        keys_as_they_are('shift+Tab')
+        app.wait_focused('Take Snapshots')
+        keys_as_they_are('space')
+        wait_until(lambda: len(self.standin.takes()) == 1 and self.standin.takes()[0].end_ms is not None
+                   and not documents_titled('Taking Snapshot'), timeout=30, what='the first snapshot taken')
+        app.wait_focused('Cancel', what='Cancel focused after the snapshot window')
+        keys_as_they_are('Tab')
+        app.wait_focused('Help', what='the progress view coming round')
+        keys_as_they_are('shift+Tab')
+        app.wait_focused('Cancel')
+        app.dialog('Snapshots Sequence Completed', timeout=60)
+        app.wait_focused('OK', what='OK focused in the result dialogue')
+        keys_as_they_are('Return')
+        wait_until(lambda: not app.is_shown(Atspi.Role.DIALOG, 'Snapshots Sequence Completed'), what='the dialogue closed')
+        app.wait_focused('Take Snapshots', what='the form back with the keyboard on it')
+        self.assertEqual(len(self.standin.takes()), 2)
+
+    def test_the_folder_field_has_the_first_focus_while_it_is_wrong(self):
+        app = self.start_app(self.settings(vbox_path='/nowhere'))
+        app.wait_focused('Virtual Box Path')

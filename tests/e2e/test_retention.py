@@ -43,7 +43,7 @@ class RetentionTest(TarnwickTestCase):
                 pass  # the view is being switched
             time.sleep(0.05)
         completed = app.dialog('Snapshots Sequence Completed')
-        self.assertIn('6 snapshots were taken at intervals of 1 seconds.', paragraph_texts(completed))
+        self.assertIn(f'6 snapshots of "{VM}" were taken at intervals of 1 seconds.', paragraph_texts(completed))
         self.assertEqual(sorted(taken), [f'prefix{n}' for n in range(1, 7)])
         for n in (1, 2, 3, 4):
             self.assertIn(f'Removing the older snapshot "prefix{n}"...', statuses)
@@ -112,12 +112,12 @@ class RetentionTest(TarnwickTestCase):
                    and (shown_details(error) or '').startswith(
                        failed_run_text(DELETE_FAILED, 1) + "Deleting snapshot 'prefix1' ("),
                    what='the error shown')
-        self.assertFalse(app.is_shown(Atspi.Role.DIALOG, 'Snapshots Sequence Cancelled'),
+        self.assertFalse(app.is_shown(Atspi.Role.DIALOG, 'Snapshots Sequence Stopped'),
                          'the result comes after the error is closed')
         press(find(error, Atspi.Role.PUSH_BUTTON, "Don't Send Report"))
-        cancelled = app.dialog('Snapshots Sequence Cancelled')
-        self.assertEqual(paragraph_texts(cancelled), ['Taking snaphots has been cancelled.',
-                                                      '2 out of 5 snapshots were taken at intervals of 1 seconds.'])
+        stopped = app.dialog('Snapshots Sequence Stopped')
+        self.assertEqual(paragraph_texts(stopped), ['Taking snapshots was stopped by the error shown.',
+                                                    f'2 out of 5 snapshots of "{VM}" were taken at intervals of 1 seconds.'])
         [entry] = error_log_entries()
         self.assertEqual(entry.error_id, 56)
         self.assertTrue(entry.message.startswith(failed_run_text(DELETE_FAILED, 1)), entry.message)
@@ -136,7 +136,7 @@ class RetentionTest(TarnwickTestCase):
         app = self.start_ready(num_snaps=300, keep_newest=3)
         press(app.button('Take Snapshots'))
         completed = app.dialog('Snapshots Sequence Completed', timeout=1500)
-        self.assertIn('300 snapshots were taken at intervals of 1 seconds.', paragraph_texts(completed))
+        self.assertIn(f'300 snapshots of "{VM}" were taken at intervals of 1 seconds.', paragraph_texts(completed))
         names = [s.name for s in self.standin.snapshots(VM)]
         self.assertEqual(names, ['old1', 'old2', 'old3', 'old4', 'old5', 'prefix298', 'prefix299', 'prefix300'])
 

@@ -30,7 +30,7 @@ class SequenceTest(TarnwickTestCase):
         press(app.button('Take Snapshots'))
         completed = app.dialog('Snapshots Sequence Completed', timeout=60)
         self.assertEqual(paragraph_texts(completed), ['All snapshots have been completed.',
-                                                      '3 snapshots were taken at intervals of 1 seconds.'])
+                                                      f'3 snapshots of "{VM}" were taken at intervals of 1 seconds.'])
         self.assertEqual([s.name for s in self.standin.snapshots(VM)], ['prefix1', 'prefix2', 'prefix3'])
         takes = self.standin.takes()
         self.assertEqual([t.args for t in takes],
@@ -78,8 +78,8 @@ class SequenceTest(TarnwickTestCase):
         if seen != 'replaced':
             self.assertIn('The snapshots sequence is being cancelled, please wait...', seen)
         cancelled = app.dialog('Snapshots Sequence Cancelled', timeout=5)
-        self.assertEqual(paragraph_texts(cancelled), ['Taking snaphots has been cancelled.',
-                                                      '2 out of 5 snapshots were taken at intervals of 6 seconds.'])
+        self.assertEqual(paragraph_texts(cancelled), ['Taking snapshots has been cancelled.',
+                                                      f'2 out of 5 snapshots of "{VM}" were taken at intervals of 6 seconds.'])
         self.assertFalse(app.is_shown(Atspi.Role.DIALOG, 'Cancelling Snapshots Sequence'))
         time.sleep(7)
         self.assertEqual(len(self.standin.takes()), 2, 'no snapshot after the cancel')
@@ -93,11 +93,12 @@ class SequenceTest(TarnwickTestCase):
         wait_until(lambda: 'Error ID : 56' in paragraph_texts(error)
                    and (shown_details(error) or '').startswith(failed_run_text(TAKE_FAILED, 1)),
                    what='the error shown')
-        self.assertFalse(app.is_shown(Atspi.Role.DIALOG, 'Snapshots Sequence Cancelled'),
+        self.assertFalse(app.is_shown(Atspi.Role.DIALOG, 'Snapshots Sequence Stopped'),
                          'the result comes after the error is closed')
         press(find(error, Atspi.Role.PUSH_BUTTON, "Don't Send Report"))
-        cancelled = app.dialog('Snapshots Sequence Cancelled')
-        self.assertIn('2 out of 5 snapshots were taken at intervals of 2 seconds.', paragraph_texts(cancelled))
+        stopped = app.dialog('Snapshots Sequence Stopped')
+        self.assertEqual(paragraph_texts(stopped), ['Taking snapshots was stopped by the error shown.',
+                                                    f'2 out of 5 snapshots of "{VM}" were taken at intervals of 2 seconds.'])
         [entry] = error_log_entries()
         self.assertEqual(entry.error_id, 56)
         self.assertTrue(entry.message.startswith(failed_run_text(TAKE_FAILED, 1)), entry.message)
@@ -113,7 +114,7 @@ class SequenceTest(TarnwickTestCase):
         press(app.button('Take Snapshots'))
         completed = app.dialog('Snapshots Sequence Completed', timeout=60)
         self.assertEqual(paragraph_texts(completed), ['All snapshots have been completed.',
-                                                      '1 snapshots were taken at intervals of 1 seconds.'])
+                                                      f'1 snapshot of "{VM}" was taken at intervals of 1 seconds.'])
 
     def test_a_countdown_in_a_minimized_window_starts_the_next_take_on_time(self):
         self.start_window_manager()
@@ -131,14 +132,16 @@ class SequenceTest(TarnwickTestCase):
             self.assertGreaterEqual(late, -10, lateness)
             self.assertLess(late, 500, lateness)
 
-    def test_closing_the_window_during_the_countdown_ends_the_program_and_the_sequence(self):
+    def test_stop_and_quit_during_the_countdown_ends_the_program_and_the_sequence(self):
         self.start_window_manager()
         app = self.start_ready(num_snaps=3, snaps_interval=4)
         press(app.button('Take Snapshots'))
         self.ended_takes(1)
         wait_until(lambda: not documents_titled('Taking Snapshot'), what='the countdown')
-        closed = now_ms()
         app.close_by_window_manager()
+        stop = find(app.dialog('Quit Tarnwick?'), Atspi.Role.PUSH_BUTTON, 'Stop and Quit')
+        closed = now_ms()
+        press(stop)
         self.assertEqual(app.wait_for_exit(), 0)
         self.assertLess(now_ms() - closed, 10000, 'no worker is left to wait for')
         time.sleep(5)

@@ -4,7 +4,7 @@ This case relies on the native side ignoring the window manager's close requests
 that asked so (view.preventClose)."""
 import time
 
-from tarnwick_e2e import TarnwickTestCase, document, documents_titled, is_enabled, paragraph_texts, press, \
+from tarnwick_e2e import TarnwickTestCase, document, documents_titled, is_enabled, paragraph_texts, press, run, \
     wait_until
 
 VM = 'Build Box'
@@ -26,6 +26,19 @@ class SnapshotDialogueTest(TarnwickTestCase):
         self.assertIsNone(take.end_ms, 'the snapshot still runs')
         self.assertTrue(documents_titled('Taking Snapshot'), 'and its dialogue is still there')
         completed = app.dialog('Snapshots Sequence Completed', timeout=60)
-        self.assertIn('2 snapshots were taken at intervals of 1 seconds.', paragraph_texts(completed))
+        self.assertIn(f'2 snapshots of "{VM}" were taken at intervals of 1 seconds.', paragraph_texts(completed))
         takes = self.standin.takes()
         self.assertGreaterEqual(takes[1].start_ms, takes[0].end_ms, 'one snapshot at a time')
+
+    def test_without_a_compositor_the_window_is_square_and_names_what_it_takes(self):
+        self.standin.create_vms(VM)
+        self.standin.set('take.duration_ms', 4000)
+        app = self.start_app(self.settings(vm_name=VM, num_snaps=3, snaps_interval=1, snaps_prefix='nightly-'))
+        wait_until(lambda: is_enabled(app.button('Take Snapshots')), what='a valid form')
+        press(app.button('Take Snapshots'))
+        window = document('Taking Snapshot')
+        wait_until(lambda: paragraph_texts(window) == [VM, 'nightly-1 (1 of 3)'], what='the machine and the snapshot named')
+        wid = app.window_titled('Taking Snapshot')
+        time.sleep(0.5)  # painted
+        corner = run(['import', '-window', str(wid), '-crop', '1x1+1+1', '+repage', 'txt:-']).stdout
+        self.assertNotIn('#000000', corner, 'a corner is not black')

@@ -91,6 +91,39 @@ TEST_F(DialogTest, AWindowManagerCloseIsIgnoredOnlyWhilePrevented) {
     EXPECT_EQ(Outcome(), "\"done\"");
 }
 
+// A document that asks before closing gets the user's close as an event (the deepest open
+// dialogue that asks, else the window itself) and decides; without a handler that cancels it the
+// window closes.
+TEST_F(DialogTest, AskingDocumentsDecideOnAWindowManagerClose) {
+    const auto closeMain = [&] {
+        EXPECT_EQ(RunToEnd({"wmctrl", "-c", "Engine Test"}).exitCode, 0);
+        PumpFor(std::chrono::milliseconds(700));
+    };
+    const std::string listen = "window.asked = 0; addEventListener('tarnwick-closerequest', (e) => "
+                               "{ window.asked += 1; e.preventDefault(); });";
+    OpenMain();
+    EXPECT_TRUE(PumpUntil([] {
+        return RunToEnd({"wmctrl", "-l"}).output.find(" Engine Test\n") != std::string::npos;
+    }));
+    Eval(listen + "await view.askBeforeClose(true);");
+    closeMain();
+    EXPECT_TRUE(main->IsOpen());
+    EXPECT_EQ(Eval("return window.asked;"), Value::Int(1));
+
+    Engine::Window& dialog = OpenDialogFromScript("{tag: 'asking'}");
+    dialog.Evaluate(listen + "await view.askBeforeClose(true); await view.setModal(false);");
+    closeMain();
+    EXPECT_TRUE(main->IsOpen());
+    EXPECT_EQ(dialog.Evaluate("return window.asked;"), Value::Int(1));
+    EXPECT_EQ(Eval("return window.asked;"), Value::Int(1)) << "the dialogue answers for its opener";
+
+    dialog.Evaluate("closeWith('done');");
+    EXPECT_TRUE(PumpUntil([&] { return Outcome() != "pending"; }));
+    Eval("await view.askBeforeClose(false);");
+    closeMain();
+    EXPECT_FALSE(main->IsOpen());
+}
+
 TEST_F(DialogTest, OnlyDocumentsOfTheAppOpen) {
     OpenMain();
     const std::string message =

@@ -104,6 +104,23 @@ TEST_F(SchemeTest, TheViewNeverLeavesTheApp) {
     Engine::SetUriLauncher(nullptr);
 }
 
+// A reload or a step back would throw the document's state away: neither navigates, whoever asks.
+TEST_F(SchemeTest, NoReloadAndNoWayBack) {
+    OpenMain();
+    int readyBefore = readyCount;
+    Eval("document.getElementById('inside').click();");
+    ASSERT_TRUE(PumpUntil([&] { return readyCount > readyBefore; }));
+    Eval("window.state = 'kept';");
+    readyBefore = readyCount;
+    for (const char* step : {"location.reload();", "history.back();", "history.go(0);"}) {
+        Eval(step);
+        PumpFor(std::chrono::milliseconds(500));
+        EXPECT_EQ(readyCount, readyBefore) << step;
+        EXPECT_EQ(main->Uri(), "this://app/other.html") << step;
+        EXPECT_EQ(Eval("return window.state;"), Value::String("kept")) << step;
+    }
+}
+
 TEST_F(SchemeTest, TheTitleComesFromTheDocument) {
     OpenMain();
     SaveScreenshot("main-window");

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { supportMailLink } from '../../ui/mail_link.js';
+import { supportMailLink, supportReportText } from '../../ui/mail_link.js';
 
 const address = 'tarnwick-support@example.org';
 
@@ -34,4 +34,10 @@ test('decoded, the body reads as the report with CR LF line ends', () => {
     assert.equal([...link.matchAll(/[?&]/g)].length, 2, 'no value adds a parameter of its own');
     assert.doesNotMatch(link, /[\s<>"]/, 'blanks, line breaks and markup characters are escaped');
   }
+});
+
+test('the report to copy by hand holds the address, the subject and the same body', () => {
+  assert.equal(supportReportText(address, '2.0.0.1', 56, 'a < b\nc'),
+    'To: tarnwick-support@example.org\nSubject: Tarnwick Error Report\n\n' +
+    'Application : Tarnwick\nApplication Version : 2.0.0.1\nError ID : 56\nDetails : a < b\nc\n\n');
 });

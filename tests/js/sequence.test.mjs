@@ -120,6 +120,10 @@ class RecordingWindow {
     this.errorAlerts.push([errorId, message]);
     return Promise.resolve(false);
   }
+  askBeforeClose(flag) { this.asksBeforeClose = flag; }
+  showCloseQuestion(text) { this.veil = true; this.dialogue = ['close question', text]; }
+  isCloseQuestionOpen() { return this.dialogue?.[0] === 'close question'; }
+  quit() { this.quits = (this.quits ?? 0) + 1; }
   now() { return this.clock.now(); }
   wallClock() { return WALL + this.clock.now(); }
   setTimer(callback, delay) { this.clock.setTimer(callback, delay); }
@@ -154,7 +158,7 @@ async function start(form, lateness, prepare = () => {}) {
 
 test('one snapshot without delay: taken at once, then the completed dialogue', async () => {
   const { window, sequence } = await start({ numSnaps: 1, snapsInterval: 300 });
-  assert.equal(window.caption, 'Taking 1 snapshots at intervals of 300 seconds...');
+  assert.equal(window.caption, 'Taking 1 snapshot at intervals of 300 seconds...');
   assert.equal(window.view, 'progress');
   assert.deepEqual(window.barHistory.snapshots[0], [0, '1/1 remaining']);
   assert.deepEqual(window.dialogueOpenedAt, [0]);
@@ -162,10 +166,20 @@ test('one snapshot without delay: taken at once, then the completed dialogue', a
   const parameters = await window.finishSnapshot();
   assert.equal(parameters.NumSnapsTaken, 0, 'the dialogue takes snapshot number NumSnapsTaken + 1');
   assert.deepEqual(window.barHistory.snapshots[1], [100, '0/1 remaining']);
-  assert.deepEqual(window.dialogue, ['completed', '1 snapshots were taken at intervals of 300 seconds.']);
+  assert.deepEqual(window.dialogue, ['completed', '1 snapshot was taken at intervals of 300 seconds.']);
   assert.equal(window.view, 'form');
   assert.deepEqual(window.bars, { snapshots: [0, '0/0 remaining'], next: [0, '00:00:00 remaining'] });
   assert.equal(sequence.isSnapping(), false);
+});
+
+test('the machine chosen when the series started is named in the caption, every take and the end dialogue', async () => {
+  const { clock, window } = await start({ numSnaps: 2, snapsInterval: 1, vmName: 'Build Box' });
+  assert.equal(window.caption, 'Taking 2 snapshots of "Build Box" at intervals of 1 seconds...');
+  const first = await window.finishSnapshot();
+  await clock.advanceTo(1000);
+  const second = await window.finishSnapshot();
+  assert.deepEqual([first.VmName, second.VmName], ['Build Box', 'Build Box']);
+  assert.deepEqual(window.dialogue, ['completed', '2 snapshots of "Build Box" were taken at intervals of 1 seconds.']);
 });
 
 test('an interval of 7 s shows 14 % and 00:00:06 after one second and 28 % after two', async () => {
@@ -250,18 +264,18 @@ test('cancel during the countdown after 2 of 5 ends at the next tick with 2 out 
   assert.equal(window.dialogueOpenedAt.length, 2, 'no snapshot after the cancel');
 });
 
-test('a failed snapshot is shown once, then the cancelled dialogue counts only the snapshots taken', async () => {
+test('a failed snapshot is shown once, then the stopped dialogue counts only the snapshots taken', async () => {
   const failures = [
-    // outcome of the third snapshot, error dialogues expected
+    // outcome of the third snapshot, error dialogues expected, the end dialogue
     [{ Result: false, ErrorId: 56, ErrorMessage: 'Child process did not exit correctly while taking a snapshot.' },
-      [[56, 'Child process did not exit correctly while taking a snapshot.']]],
-    [{ Result: 0, ErrorId: 57, ErrorMessage: 'x' }, [[57, 'x']]],
+      [[56, 'Child process did not exit correctly while taking a snapshot.']], 'stopped'],
+    [{ Result: 0, ErrorId: 57, ErrorMessage: 'x' }, [[57, 'x']], 'stopped'],
     // the native side could not start the snapshot and has shown why already
-    [{ Result: false, ErrorId: 0, ErrorMessage: '', IsReported: true }, []],
-    // the dialogue went without an outcome
-    [undefined, []],
+    [{ Result: false, ErrorId: 0, ErrorMessage: '', IsReported: true }, [], 'stopped'],
+    // the dialogue went without an outcome: no error was shown, so none is blamed
+    [undefined, [], 'cancelled'],
   ];
-  for (const [outcome, alerts] of failures) {
+  for (const [outcome, alerts, ending] of failures) {
     const { clock, window, sequence } = await start({ numSnaps: 5, snapsInterval: 1 });
     await window.finishSnapshot();
     await clock.advanceTo(1000);
@@ -269,7 +283,7 @@ test('a failed snapshot is shown once, then the cancelled dialogue counts only t
     await clock.advanceTo(2000);
     await window.finishSnapshot(outcome);
     assert.deepEqual(window.errorAlerts, alerts, JSON.stringify(outcome));
-    assert.deepEqual(window.dialogue, ['cancelled', '2 out of 5 snapshots were taken at intervals of 1 seconds.']);
+    assert.deepEqual(window.dialogue, [ending, '2 out of 5 snapshots were taken at intervals of 1 seconds.']);
     assert.equal(sequence.isSnapping(), false);
     await clock.advanceTo(10000);
     assert.equal(window.dialogueOpenedAt.length, 3, 'no retry');
@@ -436,7 +450,7 @@ test('the removal runs inside the interval: the next snapshot starts one interva
   assert.deepEqual(window.startsAt, ['at once', 5000, 10200, 15200], 'an overdue snapshot starts at once');
 });
 
-test('a failed delete ends the series like a failed take: shown once, then the cancelled dialogue with the count', async () => {
+test('a failed delete ends the series like a failed take: shown once, then the stopped dialogue with the count', async () => {
   const failures = [
     [{ Result: false, ErrorId: 56, ErrorMessage: 'Child process did not exit correctly while deleting a snapshot.' },
       [[56, 'Child process did not exit correctly while deleting a snapshot.']]],
@@ -452,7 +466,7 @@ test('a failed delete ends the series like a failed take: shown once, then the c
       await clock.advanceTo(clock.time + 1000);
     }
     assert.deepEqual(window.errorAlerts, alerts);
-    assert.deepEqual(window.dialogue, ['cancelled', '3 out of 5 snapshots were taken at intervals of 1 seconds.']);
+    assert.deepEqual(window.dialogue, ['stopped', '3 out of 5 snapshots were taken at intervals of 1 seconds.']);
     assert.equal(sequence.isSnapping(), false);
     assert.equal(window.status, '');
     await clock.advanceTo(20000);
@@ -474,4 +488,67 @@ test('a cancel while a snapshot is removed ends the series as soon as the remova
   assert.deepEqual(window.dialogue, ['cancelled', '2 out of 5 snapshots were taken at intervals of 30 seconds.']);
   await clock.advanceTo(200000);
   assert.equal(window.dialogueOpenedAt.length, 2);
+});
+
+test('closing while no series runs is left to the window; while one runs it asks, counting what was taken', async () => {
+  const { clock, window, sequence } = await start({ numSnaps: 3, snapsInterval: 10 });
+  assert.equal(window.asksBeforeClose, true);
+  await window.finishSnapshot();
+  await clock.advanceTo(2000);
+  assert.equal(sequence.requestClose(), true);
+  assert.deepEqual(window.dialogue, ['close question', 'A series is running (1 of 3 taken). Stop it and quit?']);
+  // "Keep Running": the series goes on as if nothing had happened.
+  window.closeModalDialogues();
+  await clock.advanceTo(10000);
+  await window.finishSnapshot();
+  await clock.advanceTo(20000);
+  await window.finishSnapshot();
+  assert.equal(window.dialogue[0], 'completed');
+  assert.equal(window.asksBeforeClose, false);
+  assert.equal(sequence.requestClose(), false);
+  assert.equal(window.quits, undefined);
+});
+
+test('"Stop and Quit" in the countdown quits at the next tick, with no result dialogue and no more takes', async () => {
+  const { clock, window, sequence } = await start({ numSnaps: 5, snapsInterval: 60 });
+  await window.finishSnapshot();
+  await clock.advanceTo(30000);
+  sequence.requestClose();
+  sequence.stopAndQuit();
+  await clock.advanceTo(31000);
+  assert.equal(window.quits, 1);
+  assert.equal(window.dialogue, null);
+  await clock.advanceTo(200000);
+  assert.equal(window.quits, 1, 'quits once');
+  assert.equal(window.dialogueOpenedAt.length, 1, 'no take after the quit');
+});
+
+test('a question still open when a take starts goes on in the snapshot window, which brings its answer back', async () => {
+  const { clock, window, sequence } = await start({ numSnaps: 5, snapsInterval: 10, isKeepNewest: true, keepNewest: 1 });
+  await window.finishSnapshot();
+  await clock.advanceTo(5000);
+  sequence.requestClose();
+  await clock.advanceTo(10000);
+  assert.equal(window.openDialogues[0].parameters.AskingToClose, true);
+  // Not answered there: asked again in the countdown after it.
+  await window.finishSnapshot({ Result: true, ErrorId: 0, ErrorMessage: '', SnapshotUuid: 'uuid-2', AskingToClose: true });
+  assert.deepEqual(window.dialogue, ['close question', 'A series is running (2 of 5 taken). Stop it and quit?']);
+  window.closeModalDialogues();
+  await clock.advanceTo(20000);
+  assert.equal(window.openDialogues[0].parameters.AskingToClose, false);
+  // "Stop and Quit" there: the snapshot under way ends, the series' old one is still removed,
+  // then the window closes.
+  await window.finishSnapshot({ Result: true, ErrorId: 0, ErrorMessage: '', SnapshotUuid: 'uuid-3', QuitRequested: true });
+  assert.deepEqual(window.events.slice(-2), ['take 3 at 20000', 'delete uuid-2 at 20000']);
+  assert.equal(window.quits, 1);
+  await clock.advanceTo(100000);
+  assert.equal(window.dialogueOpenedAt.length, 3);
+});
+
+test('a take that fails after "Stop and Quit" is still shown before the window closes', async () => {
+  const { window } = await start({ numSnaps: 3, snapsInterval: 10 });
+  await window.finishSnapshot({ Result: false, ErrorId: 56, ErrorMessage: 'failed', QuitRequested: true });
+  assert.deepEqual(window.errorAlerts, [[56, 'failed']]);
+  assert.equal(window.quits, 1);
+  assert.equal(window.dialogue, null, 'no result dialogue');
 });

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 
 import {
   KeepNewestRange, NumSnapsRange, SnapsIntervalRange, SnapsTimeoutRange, browseCaption, isIntegerInRange,
-  isKeepNewestUsable, machinesUnreachableText, missingVBoxManageText, rangeText, steppedValue,
+  isKeepNewestUsable, machinesUnreachableText, missingVBoxManageAdvice, missingVBoxManageText, rangeText, steppedValue,
 } from '../../ui/validation.js';
 
 test('range checks accept exactly the whole numbers from the minimum to the maximum', () => {
@@ -91,4 +91,11 @@ test('stepping moves by the field\'s step from the shown value and stays in rang
   ];
   for (const [text, step, steps, range, expected] of cases)
     assert.equal(steppedValue(text, step, steps, range), expected, `${JSON.stringify(text)} ${steps} x ${step}`);
+});
+
+test('a folder without VBoxManage says what to do, naming the folder when there is one', () => {
+  assert.equal(missingVBoxManageAdvice('VBoxManage', '/usr/bin'),
+    'No VBoxManage in /usr/bin: install VirtualBox or choose its folder with Browse...');
+  assert.equal(missingVBoxManageAdvice('VBoxManage.exe', '  '),
+    'No VBoxManage.exe: install VirtualBox or choose its folder with Browse...');
 });

@@ -1,0 +1,133 @@
+// Every document of the app, in each state a user meets, measured from its rendered computed
+// styles: text at least 4.5:1 (large text 3:1) and focus indicators at least 3:1 (WCAG 2.2 AA).
+// The lowest ratios are printed per document (and written to $TARNWICK_CONTRAST_REPORT).
+
+#include "AppSession.h"
+#include "GuiSession.h"
+#include "app/MainWindow.h"
+#include "engine/Window.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Testing {
+namespace {
+
+std::string AuditSource() {
+    std::ifstream in(TARNWICK_CONTRAST_AUDIT);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Measured {
+    std::string state;
+    std::string json;
+};
+
+// The dialogue window the main document has open, once its document has loaded and settled.
+Engine::Window* LoadedDialogue() {
+    Engine::Window* dialogue = nullptr;
+    PumpUntil([&] {
+        dialogue = App::MainWindow::Current()->GetWindow().OpenDialog();
+        try {
+            return dialogue != nullptr &&
+                   dialogue->Evaluate("return document.readyState;").ToString() == "complete";
+        } catch (...) {
+            return false;
+        }
+    });
+    PumpFor(std::chrono::milliseconds(300));
+    return dialogue;
+}
+
+TEST(Contrast, EveryDocumentInEveryStateReachesWcagAA) {
+    const std::string audit = AuditSource();
+    ASSERT_FALSE(audit.empty());
+    std::vector<Measured> measured;
+    RunApp(
+        "main.html",
+        [&] {
+            const auto measure = [&](const std::string& state, const std::string& prepare) {
+                Eval(prepare);
+                PumpFor(std::chrono::milliseconds(100));
+                measured.push_back({state, Eval(audit).ToString()});
+            };
+            const auto show = [](const std::string& id) {
+                return "document.getElementById('" + id + "').classList.add('shown');";
+            };
+            const std::string hideAll =
+                "for (const e of document.querySelectorAll('.modal.shown, .modal_dialogue.shown'))"
+                " e.classList.remove('shown');"
+                "for (const e of document.querySelectorAll('[inert]')) e.inert = false;";
+            // No VirtualBox here: the form shows its flagged fields and their reasons.
+            measure("main: form, folder flagged", "");
+            for (const char* panel : {"settings_window", "about_window"})
+                measure(std::string("main: ") + panel,
+                        hideAll + show("modal_background") + show(panel) +
+                            "document.querySelector('.view').inert = true;");
+            for (const char* dialogue :
+                 {"md_settings_saved", "md_snapshots_completed", "md_snapshots_cancelled",
+                  "md_snapshots_stopped", "md_snapshot_limit", "md_close_question",
+                  "md_snapshots_cancelling"})
+                measure(std::string("main: ") + dialogue,
+                        hideAll + show("modal_dialogue_background") + show(dialogue) +
+                            "for (const v of document.querySelectorAll('.view')) v.inert = true;");
+            measure("main: progress view",
+                    hideAll + "document.getElementById('main').classList.remove('shown');" +
+                        show("progress"));
+
+            const struct {
+                const char* state;
+                const char* open;
+                const char* afterwards;
+            } dialogues[] = {
+                {"error_dialogue",
+                 "view.dialog('error_dialogue.html', {AppVersion: '2.0.0.0', "
+                 "ErrorId: 56, ErrorMessage: 'Details of the error'}, 400, 220);",
+                 ""},
+                {"help", "view.dialog('help.html', {}, 620, 560);", ""},
+                // The snapshot starts a minute from now: the window is measured meanwhile.
+                {"snapshot_dialogue",
+                 "view.dialog('snapshot_dialogue.html', {StartAt: Date.now() + 60000, "
+                 "NumSnapsTaken: 1, NumSnapsTotal: 3, SnapsPrefix: 'Snapshot_', VmName: 'Build "
+                 "Box'}, 360, 360);",
+                 "document.getElementById('close_question').hidden = false;"},
+            };
+            for (const auto& dialogue : dialogues) {
+                Eval(hideAll + std::string(dialogue.open) + " return true;");
+                Engine::Window* window = LoadedDialogue();
+                if (window == nullptr) {
+                    ADD_FAILURE() << dialogue.state << " did not open";
+                    continue;
+                }
+                measured.push_back({dialogue.state, window->Evaluate(audit).ToString()});
+                if (*dialogue.afterwards) {
+                    window->Evaluate(dialogue.afterwards);
+                    measured.push_back({std::string(dialogue.state) + ": close question",
+                                        window->Evaluate(audit).ToString()});
+                }
+                window->Close();
+                PumpUntil([&] { return !window->IsOpen(); });
+            }
+            CloseMainWindow();
+        },
+        false, ApplicationDocuments);
+
+    std::ostringstream report;
+    for (const auto& [state, json] : measured) {
+        report << state << ": " << json << "\n";
+        EXPECT_NE(json.find("\"failures\":[]"), std::string::npos) << state << ": " << json;
+    }
+    std::cout << report.str();
+    if (const char* path = std::getenv("TARNWICK_CONTRAST_REPORT"))
+        std::ofstream(path) << report.str();
+}
+
+} // namespace
+} // namespace Tarnwick::Testing
