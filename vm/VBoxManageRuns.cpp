@@ -40,7 +40,8 @@ std::string TakenSnapshotUuid(const std::string& takeOutput, std::string_view sn
                               const std::string& listCommandLine, std::int32_t timeoutSeconds) {
     if (std::optional<std::string> uuid = ParseTakenSnapshotUuid(takeOutput))
         return std::move(*uuid);
-    if (const std::optional<SnapshotTree> tree = ReadSnapshotListRun(RunListing(listCommandLine, timeoutSeconds))) {
+    if (const std::optional<SnapshotTree> tree =
+            ReadSnapshotListRun(RunListing(listCommandLine, timeoutSeconds))) {
         if (std::optional<std::string> uuid =
                 TakenSnapshotUuidFromList(*tree, snapshotName, takeOutput))
             return std::move(*uuid);
@@ -51,9 +52,8 @@ std::string TakenSnapshotUuid(const std::string& takeOutput, std::string_view sn
 
 SnapshotTree RunListSnapshots(const std::string& commandLine, const std::string& infoCommandLine,
                               std::int32_t timeoutSeconds) {
-    return JudgeSnapshotListRun(RunListing(commandLine, timeoutSeconds), [&] {
-        return RunListing(infoCommandLine, timeoutSeconds);
-    });
+    return JudgeSnapshotListRun(RunListing(commandLine, timeoutSeconds),
+                                [&] { return RunListing(infoCommandLine, timeoutSeconds); });
 }
 
 void RunDeleteSnapshot(const std::string& commandLine, std::int32_t timeoutSeconds) {
