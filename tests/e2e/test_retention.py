@@ -76,7 +76,7 @@ class RetentionTest(TarnwickTestCase):
         app = self.start_ready(num_snaps=4, keep_newest=2)
         press(app.button('Take Snapshots'))
         completed = app.dialog('Snapshots Sequence Completed', timeout=60)
-        self.assertIn('4 snapshots were taken at intervals of 1 seconds.', paragraph_texts(completed))
+        self.assertIn(f'4 snapshots of "{VM}" were taken at intervals of 1 seconds.', paragraph_texts(completed))
         self.assertEqual([s.name for s in self.standin.snapshots(VM)], ['prefix3', 'prefix4'])
         taken = {r.args[3]: r for r in self.standin.takes()}
         self.assertEqual(sorted(taken), ['prefix1', 'prefix2', 'prefix3', 'prefix4'])

@@ -51,8 +51,9 @@ TEST(Shutdown, FailingWorkerLeavesTheCountBeforeCallingBack) {
     EXPECT_TRUE(LoggedErrors().empty());
 }
 
-// Slow: the drain waits its full minute.
-TEST(Shutdown, SucceedingWorkerThatCannotHandOverIsReportedAfterAMinute) {
+// A worker whose command succeeds after the loop has ended gives its callback up instead of
+// waiting for a loop that will never run it: the process ends promptly and reports nothing.
+TEST(Shutdown, SucceedingWorkerThatCannotHandOverEndsPromptly) {
     TempFolder vbox;
     Standin standin(vbox.Path());
     standin.CreateVm("Slow");
@@ -61,6 +62,28 @@ TEST(Shutdown, SucceedingWorkerThatCannotHandOverIsReportedAfterAMinute) {
     Clock::time_point closed;
     const int exitCode = RunApp("form.html", [&] {
         Eval("document.querySelector('#vbox_path > input').value = '" + standin.Folder() + "';");
+        Eval("view.tisCallNativeAsync(2, recorder('l'), document.body, 0, 0);");
+        closed = Clock::now();
+        CloseMainWindow();
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(10));
+    EXPECT_TRUE(LoggedErrors().empty());
+    EXPECT_EQ(out.Text(), "");
+    EXPECT_EQ(App::ActiveWorkerCount.load(), 0);
+}
+
+// Slow: the drain waits its full minute for a worker whose command is still running.
+TEST(Shutdown, WorkerStillRunningItsCommandIsReportedAfterAMinute) {
+    TempFolder vbox;
+    Standin standin(vbox.Path());
+    standin.CreateVm("Slow");
+    standin.Set("list.duration_ms", "75000");
+    CaptureStdout out;
+    Clock::time_point closed;
+    const int exitCode = RunApp("form.html", [&] {
+        Eval("document.querySelector('#vbox_path > input').value = '" + standin.Folder() + "';");
+        Eval("document.querySelector('#snaps_timeout > input').value = '120';");
         Eval("view.tisCallNativeAsync(2, recorder('l'), document.body, 0, 0);");
         closed = Clock::now();
         CloseMainWindow();
