@@ -115,6 +115,33 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
         ->excludes(keep.option);
     const CLI::Option* takeVboxOption =
         take->add_option("--vbox-path", vboxPath, "The folder that holds VBoxManage");
+    // Without a text CLI11 leaves nothing or one empty text; an empty text describes nothing, so
+    // both mean Tarnwick's line.
+    std::vector<std::string> description;
+    CLI::Option* descriptionOption =
+        take->add_option("--description", description,
+                         "Describe each snapshot: with TEXT that text, without it which series "
+                         "took it, when and at what interval")
+            ->type_name("[TEXT]")
+            ->expected(0, 1);
+    take->add_flag("--no-description", takeOptions.noDescription,
+                   "Take snapshots without a description, whatever the settings say")
+        ->excludes(descriptionOption);
+    bool live = false, continueNumbering = false, retryBusy = false;
+    const CLI::Option* liveOption =
+        take->add_flag("--live,!--pause", live,
+                       "Take each snapshot while the machine runs (crash-consistent only), or "
+                       "pause it as usual");
+    const CLI::Option* continueOption =
+        take->add_flag("--continue-numbering,!--restart-numbering", continueNumbering,
+                       "Number on from the highest <prefix><n> already on the machine, or from 1");
+    const CLI::Option* retryOption =
+        take->add_flag("--retry-busy,!--no-retry-busy", retryBusy,
+                       "Try a take or delete again (3 times, 5, 10 and 20 s apart) when the "
+                       "machine is busy, or fail at once");
+    NumberOption busyWaitUnit;
+    busyWaitUnit.Add(*take, "--busy-wait-unit-ms", "", 1, 1000);
+    busyWaitUnit.option->group("");
 
     CLI::App* list = app.add_subcommand("list-vms", "List the machines VirtualBox knows.");
     std::string listVboxPath;
@@ -150,6 +177,14 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     keep.AdoptInto(takeOptions.keepNewest);
     Adopt(takeOptions.delayFirst, delayOption, delayFirst);
     Adopt(takeOptions.vboxPath, takeVboxOption, vboxPath);
+    if (descriptionOption->count() > 0)
+        takeOptions.description = description.empty() || description.front().empty()
+                                      ? std::nullopt
+                                      : std::optional(description.front());
+    Adopt(takeOptions.live, liveOption, live);
+    Adopt(takeOptions.continueNumbering, continueOption, continueNumbering);
+    Adopt(takeOptions.retryBusy, retryOption, retryBusy);
+    busyWaitUnit.AdoptInto(takeOptions.busyWaitUnitMs);
     return takeOptions;
 }
 

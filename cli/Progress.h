@@ -21,7 +21,4 @@ std::string DurationText(std::chrono::seconds duration);
 // "2 out of 5 snapshots were taken at intervals of 10 seconds." otherwise.
 std::string SummaryText(const SeriesPlan& plan, const SeriesOutcome& outcome);
 
-// The local time as ISO 8601 with its offset: "2026-12-16T18:05:01+01:00".
-std::string IsoTime(std::time_t when);
-
 } // namespace Tarnwick::Cli

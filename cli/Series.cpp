@@ -1,7 +1,11 @@
 #include "cli/Series.h"
 
+#include "support/Version.h"
+#include "vm/BusyMachine.h"
+#include "vm/SeriesSnapshots.h"
 #include "vm/SnapshotDepthLimit.h"
 
+#include <ctime>
 #include <deque>
 #include <future>
 #include <utility>
@@ -38,14 +42,62 @@ bool CountDown(Clock::time_point deadline, int taken, int total, SeriesObserver&
     }
 }
 
+// A cancellation that came while waiting to try a busy machine again.
+struct CancelledWhileBusy {};
+
+// Runs `operation` (with RunWhileWorking) and tries it again while it finds the machine busy, as
+// the plan allows, the waits never ending after `latest` (the next snapshot's time, when there
+// is one). Gives up with the first failure: it says what kept the machine busy.
+template <class Operation>
+auto RunTryingBusyAgain(Operation operation, const SeriesPlan& plan,
+                        std::optional<Clock::time_point> latest, SeriesObserver& observer,
+                        Cancellation& cancellation) {
+    std::optional<OperationFailure> first;
+    for (std::size_t retry = 0;; ++retry) {
+        try {
+            return RunWhileWorking(operation, observer);
+        } catch (const OperationFailure& failure) {
+            if (!first)
+                first = failure;
+            if (!plan.retryBusy || retry == Vm::BusyRetryWaits.size() ||
+                !Vm::IsMachineBusyFailure(failure.text))
+                throw *first;
+            const auto wait = std::chrono::duration_cast<Clock::duration>(
+                Vm::BusyRetryWaits[retry].count() * plan.busyWaitUnit);
+            const Clock::time_point until = Clock::now() + wait;
+            if (latest && until > *latest)
+                throw *first;
+            observer.RetryingBusy(
+                Vm::BusyRetryText(Vm::BusyRetryWaits[retry], static_cast<int>(retry) + 1));
+            if (cancellation.WaitUntil(until))
+                throw CancelledWhileBusy{};
+        }
+    }
+}
+
+Vm::TakeManner MannerOf(const SeriesPlan& plan, int position, std::time_t seriesStart) {
+    Vm::TakeManner manner;
+    manner.live = plan.live;
+    if (plan.description == SeriesPlan::Description::Series)
+        manner.description =
+            Vm::SeriesSnapshotDescription(CurrentAppVersionText, position, plan.count, seriesStart,
+                                          static_cast<std::int32_t>(plan.interval.count()));
+    else if (plan.description == SeriesPlan::Description::Given)
+        manner.description = plan.givenDescription;
+    return manner;
+}
+
 } // namespace
 
 SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
                         SeriesObserver& observer, Cancellation& cancellation) {
     SeriesOutcome outcome;
     try {
-        outcome.startDepth =
-            RunWhileWorking([&operations] { return operations.CurrentDepth(); }, observer);
+        const Vm::SnapshotTree tree =
+            RunWhileWorking([&operations] { return operations.Snapshots(); }, observer);
+        outcome.startDepth = tree.CurrentDepth();
+        if (plan.continueNumbering)
+            outcome.firstNumber = Vm::NextFreeSnapshotNumber(tree, plan.prefix);
     } catch (const OperationFailure& failure) {
         outcome.end = SeriesEnd::Failed;
         outcome.failure = failure;
@@ -57,7 +109,8 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
         observer.Finished(plan, outcome);
         return outcome;
     }
-    observer.Started(plan, outcome.startDepth);
+    observer.Started(plan, outcome.startDepth, outcome.firstNumber);
+    const std::time_t seriesStart = std::time(nullptr);
 
     std::deque<std::pair<int, std::string>> kept; // the series' snapshots still on the machine
     Clock::time_point deadline = Clock::now() + (plan.delayFirst ? plan.interval : 0s);
@@ -66,15 +119,20 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
             outcome.end = SeriesEnd::Cancelled;
             break;
         }
-        const int number = outcome.taken + 1;
-        observer.Taking(number, plan.count);
+        const int position = outcome.taken + 1;
+        const bool last = position == plan.count;
+        observer.Taking(position, plan.count);
         try {
-            const std::string uuid = RunWhileWorking(
-                [&operations, number] { return operations.Take(number); }, observer);
+            const Vm::TakeManner manner = MannerOf(plan, position, seriesStart);
+            const int number = outcome.firstNumber + position - 1;
+            const std::string uuid = RunTryingBusyAgain(
+                [&operations, number, &manner] { return operations.Take(number, manner); }, plan,
+                last ? std::nullopt : std::optional(Clock::now() + plan.interval), observer,
+                cancellation);
             ++outcome.taken;
             deadline = Clock::now() + plan.interval;
-            observer.Taken(number, plan.count, uuid);
-            kept.emplace_back(number, uuid);
+            observer.Taken(position, plan.count, uuid);
+            kept.emplace_back(position, uuid);
             if (cancellation.Requested()) {
                 outcome.end = SeriesEnd::Cancelled;
                 break;
@@ -82,14 +140,18 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
             while (plan.keepNewest && static_cast<int>(kept.size()) > *plan.keepNewest) {
                 const auto [oldNumber, oldUuid] = kept.front();
                 observer.Deleting(oldNumber, oldUuid);
-                RunWhileWorking([&operations, uuid = oldUuid] { operations.Delete(uuid); },
-                                observer);
+                RunTryingBusyAgain([&operations, uuid = oldUuid] { operations.Delete(uuid); }, plan,
+                                   last ? std::nullopt : std::optional(deadline), observer,
+                                   cancellation);
                 kept.pop_front();
                 observer.Deleted(oldNumber);
             }
         } catch (const OperationFailure& failure) {
             outcome.end = SeriesEnd::Failed;
             outcome.failure = failure;
+            break;
+        } catch (const CancelledWhileBusy&) {
+            outcome.end = SeriesEnd::Cancelled;
             break;
         }
     }
