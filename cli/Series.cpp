@@ -47,7 +47,7 @@ struct CancelledWhileBusy {};
 
 // Runs `operation` (with RunWhileWorking) and tries it again while it finds the machine busy, as
 // the plan allows, the waits never ending after `latest` (the next snapshot's time, when there
-// is one). Gives up with the first failure: it says what kept the machine busy.
+// is one). A machine still busy then gives up with the first failure's text.
 template <class Operation>
 auto RunTryingBusyAgain(Operation operation, const SeriesPlan& plan,
                         std::optional<Clock::time_point> latest, SeriesObserver& observer,
@@ -57,10 +57,12 @@ auto RunTryingBusyAgain(Operation operation, const SeriesPlan& plan,
         try {
             return RunWhileWorking(operation, observer);
         } catch (const OperationFailure& failure) {
+            // Another failure (a time-out after a busy try, say) speaks for itself.
+            if (!plan.retryBusy || !Vm::IsMachineBusyFailure(failure.text))
+                throw;
             if (!first)
                 first = failure;
-            if (!plan.retryBusy || retry == Vm::BusyRetryWaits.size() ||
-                !Vm::IsMachineBusyFailure(failure.text))
+            if (retry == Vm::BusyRetryWaits.size())
                 throw *first;
             const auto wait = std::chrono::duration_cast<Clock::duration>(
                 Vm::BusyRetryWaits[retry].count() * plan.busyWaitUnit);

@@ -187,6 +187,20 @@ TEST_F(CliUnattendedTest, AMachineLockedForFiveTakesFailsWithTheFirstFailuresTex
     EXPECT_TRUE(standin.Snapshots(Machine).empty());
 }
 
+TEST_F(CliUnattendedTest, AnotherFailureOfATryAfterABusyOneEndsTheSeriesWithItsOwnText) {
+    standin.Set("take.locked", "1");
+    standin.Set("take.no_progress", "1");
+    std::vector<std::string> options{"--count", "2", "--interval", "2"};
+    options.insert(options.end(), ShortBusyWaits.begin(), ShortBusyWaits.end());
+    const ProcessResult run = Cli(Take(options));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Take snapshot command did not output the expected result."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("already locked"), std::string::npos) << run.err;
+    EXPECT_EQ(Takes().size(), 2u);
+}
+
 TEST_F(CliUnattendedTest, ABusyMachineIsNotTriedAgainWhenTheUserSaysNoOrTheNextSnapshotIsDue) {
     const struct {
         std::vector<std::string> options;
