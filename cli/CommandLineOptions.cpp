@@ -177,6 +177,40 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
                 "--vbox-path", vboxPath,
                 WithDefault("The folder that holds VBoxManage", AppConfig::DefaultVboxPath))
             ->option_text("DIR");
+    // Without a text CLI11 leaves nothing or one empty text; an empty text describes nothing, so
+    // both mean Tarnwick's line.
+    std::vector<std::string> description;
+    CLI::Option* descriptionOption =
+        take->add_option("--description", description,
+                         WithDefault("Describe each snapshot: with TEXT that text, without it "
+                                     "which series took it, when and at what interval",
+                                     AppConfig::DefaultIsDescribeSnapshots ? "--description"
+                                                                           : "--no-description"))
+            ->option_text("[TEXT]")
+            ->expected(0, 1);
+    take->add_flag("--no-description", takeOptions.noDescription,
+                   "Take snapshots without a description, whatever the settings say")
+        ->excludes(descriptionOption);
+    bool live = false, continueNumbering = false, retryBusy = false;
+    const CLI::Option* liveOption = take->add_flag(
+        "--live,!--pause", live,
+        WithDefault("Take each snapshot while the machine runs (crash-consistent only), or "
+                    "pause it as usual",
+                    AppConfig::DefaultIsTakeLive ? "--live" : "--pause"));
+    const CLI::Option* continueOption = take->add_flag(
+        "--continue-numbering,!--restart-numbering", continueNumbering,
+        WithDefault("Number on from the highest <prefix><n> already on the machine, or from 1",
+                    AppConfig::DefaultIsContinueNumbering ? "--continue-numbering"
+                                                          : "--restart-numbering"));
+    const CLI::Option* retryOption = take->add_flag(
+        "--retry-busy,!--no-retry-busy", retryBusy,
+        WithDefault("Try a take or delete again (3 times, 5, 10 and 20 s apart) when the "
+                    "machine is busy, or fail at once",
+                    AppConfig::DefaultIsRetryBusy ? "--retry-busy" : "--no-retry-busy"));
+    // For tests only: the unit of the busy machine's waits (1000 ms in use); not in the help.
+    NumberOption busyWaitUnit;
+    busyWaitUnit.Add(*take, "--busy-wait-unit-ms", "MS", "", 1, 1000, "1000");
+    busyWaitUnit.option->group("");
 
     CLI::App* list = app.add_subcommand("list-vms", "List the machines VirtualBox knows, one name "
                                                     "a line, as they are.");
@@ -219,6 +253,14 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     keep.AdoptInto(takeOptions.keepNewest);
     Adopt(takeOptions.delayFirst, delayOption, delayFirst);
     Adopt(takeOptions.vboxPath, takeVboxOption, vboxPath);
+    if (descriptionOption->count() > 0)
+        takeOptions.description = description.empty() || description.front().empty()
+                                      ? std::nullopt
+                                      : std::optional(description.front());
+    Adopt(takeOptions.live, liveOption, live);
+    Adopt(takeOptions.continueNumbering, continueOption, continueNumbering);
+    Adopt(takeOptions.retryBusy, retryOption, retryBusy);
+    busyWaitUnit.AdoptInto(takeOptions.busyWaitUnitMs);
     return takeOptions;
 }
 

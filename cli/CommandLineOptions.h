@@ -18,6 +18,15 @@ struct TakeOptions {
     std::optional<int> keepNewest; // 1..250
     bool keepAll = false;          // keep every snapshot, whatever the settings say
     std::optional<std::string> vboxPath;
+    // --description: Tarnwick's line when given without a text, the text when given one, none
+    // with --no-description (an empty optional inside: the settings decide).
+    std::optional<std::optional<std::string>> description;
+    bool noDescription = false;
+    std::optional<bool> live;
+    std::optional<bool> continueNumbering;
+    std::optional<bool> retryBusy;
+    // Not for users: shortens the waits before trying a busy machine again, for tests.
+    std::optional<int> busyWaitUnitMs;
 };
 
 // `list-vms`.

@@ -41,6 +41,7 @@ std::unique_ptr<AppConfig::AppConfig> ReadSettings(bool everyValueGiven) {
     Complain("warning: " + file + " cannot be read; going on with the values given as options");
     settings = std::make_unique<AppConfig::AppConfig>();
     settings->SetSnapsTimeout(AppConfig::DefaultSnapsTimeout);
+    settings->SetIsRetryBusy(AppConfig::DefaultIsRetryBusy);
     return settings;
 }
 
@@ -76,6 +77,19 @@ int RunTake(const TakeOptions& options) {
     else if (settings->GetIsKeepNewest() && !options.keepAll)
         plan.keepNewest = settings->GetKeepNewest();
     const std::string prefix = options.prefix.value_or(settings->GetSnapsPrefix());
+    plan.prefix = prefix;
+    plan.continueNumbering = options.continueNumbering.value_or(settings->GetIsContinueNumbering());
+    plan.live = options.live.value_or(settings->GetIsTakeLive());
+    plan.retryBusy = options.retryBusy.value_or(settings->GetIsRetryBusy());
+    if (options.busyWaitUnitMs)
+        plan.busyWaitUnit = std::chrono::milliseconds(*options.busyWaitUnitMs);
+    if (options.description)
+        plan.description =
+            *options.description ? SeriesPlan::Description::Given : SeriesPlan::Description::Series;
+    else if (settings->GetIsDescribeSnapshots() && !options.noDescription)
+        plan.description = SeriesPlan::Description::Series;
+    if (options.description && *options.description)
+        plan.givenDescription = **options.description;
     const std::string folder = options.vboxPath.value_or(settings->GetVboxPath());
     const std::int32_t timeout = options.timeoutSeconds.value_or(settings->GetSnapsTimeout());
     if (!HasVBoxManage(folder))

@@ -41,8 +41,11 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string, CLI::AppF
             out << Entry(command->get_name(), command->get_description(), TermColumn);
     }
     out << "\nOptions:\n";
-    for (const CLI::Option* option : app->get_options())
+    for (const CLI::Option* option : app->get_options()) {
+        if (option->get_group().empty()) // hidden: for tests
+            continue;
         out << Entry(make_option_name(option, false), option->get_description(), TermColumn);
+    }
     if (!page.notes.empty())
         out << "\n" << WrapText(page.notes, 0, LineWidth);
     if (!page.examples.empty()) {

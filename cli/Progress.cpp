@@ -2,6 +2,7 @@
 
 #include "cli/Terminal.h"
 #include "support/ErrorReporter.h"
+#include "support/LocalTime.h"
 #include "vm/VmControl.h"
 
 #include <array>
@@ -11,7 +12,14 @@
 namespace Tarnwick::Cli {
 namespace {
 
-using Vm::SnapshotName;
+// The name of the series' snapshot at a position, once the series knows its first number.
+struct SeriesNames {
+    std::string prefix;
+    int firstNumber = 1;
+    std::string Of(int position) const {
+        return Vm::SnapshotName(prefix, firstNumber + position - 1);
+    }
+};
 
 // Said once, when the first stop request comes while VirtualBox works, so nobody presses Ctrl+C
 // again and again.
@@ -55,27 +63,34 @@ namespace {
 class TerminalProgress : public SeriesObserver {
 public:
     TerminalProgress(std::FILE* output, std::string snapshotPrefix)
-        : out(output), prefix(std::move(snapshotPrefix)) {}
+        : out(output), names{std::move(snapshotPrefix)} {}
 
-    void Started(const SeriesPlan& plan, int) override { total = plan.count; }
+    void Started(const SeriesPlan& plan, int, int firstNumber) override {
+        total = plan.count;
+        names.firstNumber = firstNumber;
+    }
     void CountingDown(int takenSoFar, int, std::chrono::seconds remaining) override {
         Show(Counts(takenSoFar) + ", next snapshot in " + DurationText(remaining));
     }
-    void Taking(int number, int) override {
-        activity = "taking " + SnapshotName(prefix, number);
-        Show(Counts(number - 1) + ", " + activity + " " + NextSpinner());
+    void Taking(int position, int) override {
+        activity = "taking " + names.Of(position);
+        Show(Counts(position - 1) + ", " + activity + " " + NextSpinner());
     }
     void StillWorking() override {
         if (!activity.empty())
             Show(Counts(taken) + ", " + activity + " " + NextSpinner());
     }
-    void Taken(int number, int, const std::string&) override {
-        taken = number;
+    void RetryingBusy(const std::string& statusText) override {
+        activity.clear();
+        Show(Counts(taken) + ", " + statusText);
+    }
+    void Taken(int position, int, const std::string&) override {
+        taken = position;
         activity.clear();
         Show(Counts(taken));
     }
-    void Deleting(int number, const std::string&) override {
-        activity = "removing " + SnapshotName(prefix, number);
+    void Deleting(int position, const std::string&) override {
+        activity = "removing " + names.Of(position);
         Show(Counts(taken) + ", " + activity + " " + NextSpinner());
     }
     void Deleted(int) override {
@@ -126,7 +141,7 @@ private:
     }
 
     std::FILE* out;
-    std::string prefix;
+    SeriesNames names;
     std::string activity;
     std::string lastLine;
     int total = 0;
@@ -139,9 +154,10 @@ private:
 class JournalProgress : public SeriesObserver {
 public:
     JournalProgress(std::FILE* output, std::string machine, std::string snapshotPrefix)
-        : out(output), vmName(std::move(machine)), prefix(std::move(snapshotPrefix)) {}
+        : out(output), vmName(std::move(machine)), names{std::move(snapshotPrefix)} {}
 
-    void Started(const SeriesPlan& plan, int startDepth) override {
+    void Started(const SeriesPlan& plan, int startDepth, int firstNumber) override {
+        names.firstNumber = firstNumber;
         std::string line = "series of " + std::to_string(plan.count) + " snapshots of \"" + vmName +
                            "\" every " + std::to_string(plan.interval.count()) + " s";
         if (plan.keepNewest)
@@ -149,18 +165,19 @@ public:
         Line(line + " (the machine holds " + std::to_string(startDepth) + " nested snapshots)");
     }
     void CountingDown(int, int, std::chrono::seconds) override {}
-    void Taking(int number, int total) override {
-        Line("taking " + SnapshotName(prefix, number) + " (" + std::to_string(number) + "/" +
+    void Taking(int position, int total) override {
+        Line("taking " + names.Of(position) + " (" + std::to_string(position) + "/" +
              std::to_string(total) + ")");
     }
     void StillWorking() override {}
-    void Taken(int number, int, const std::string& uuid) override {
-        Line("took " + SnapshotName(prefix, number) + " {" + uuid + "}");
+    void RetryingBusy(const std::string& statusText) override { Line(statusText); }
+    void Taken(int position, int, const std::string& uuid) override {
+        Line("took " + names.Of(position) + " {" + uuid + "}");
     }
-    void Deleting(int number, const std::string& uuid) override {
-        Line("removing " + SnapshotName(prefix, number) + " {" + uuid + "}");
+    void Deleting(int position, const std::string& uuid) override {
+        Line("removing " + names.Of(position) + " {" + uuid + "}");
     }
-    void Deleted(int number) override { Line("removed " + SnapshotName(prefix, number)); }
+    void Deleted(int position) override { Line("removed " + names.Of(position)); }
     void StopRequested() override { Line(StoppingText); }
     void Failed(const OperationFailure& failure) override {
         ReportError(failure.errorId, failure.text);
@@ -172,13 +189,13 @@ public:
 
 private:
     void Line(const std::string& text) {
-        std::fprintf(out, "%s %s\n", IsoTime(std::time(nullptr)).c_str(), text.c_str());
+        std::fprintf(out, "%s %s\n", IsoLocalTime(std::time(nullptr)).c_str(), text.c_str());
         std::fflush(out);
     }
 
     std::FILE* out;
     std::string vmName;
-    std::string prefix;
+    SeriesNames names;
 };
 
 } // namespace
@@ -206,29 +223,6 @@ std::string SummaryText(const SeriesPlan& plan, const SeriesOutcome& outcome) {
     if (outcome.end == SeriesEnd::Completed)
         return std::to_string(plan.count) + tail;
     return std::to_string(outcome.taken) + " out of " + std::to_string(plan.count) + tail;
-}
-
-std::string IsoTime(std::time_t when) {
-    // Only the main thread formats times.
-    std::tm local{};
-    std::tm utc{};
-    if (const std::tm* converted = std::localtime(&when))
-        local = *converted;
-    if (const std::tm* converted = std::gmtime(&when))
-        utc = *converted;
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    // The offset from UTC in ISO 8601's extended form ("+01:00"), worked out from both clocks:
-    // strftime's %z gives "+0100" on POSIX but the zone's name in Windows' C runtime.
-    const int dayShift = local.tm_year != utc.tm_year ? (local.tm_year < utc.tm_year ? -1 : 1)
-                                                      : local.tm_yday - utc.tm_yday;
-    const int offsetMinutes =
-        ((dayShift * 24 + local.tm_hour - utc.tm_hour) * 60) + local.tm_min - utc.tm_min;
-    const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-    char offset[8];
-    std::snprintf(offset, sizeof offset, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+',
-                  magnitude / 60 % 100, magnitude % 60);
-    return std::string(text) + offset;
 }
 
 } // namespace Tarnwick::Cli

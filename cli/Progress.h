@@ -26,7 +26,4 @@ std::string SummaryText(const SeriesPlan& plan, const SeriesOutcome& outcome);
 // characters from U+1100 on count as two (they may be wide).
 std::string FitToColumns(const std::string& text, int columns);
 
-// The local time as ISO 8601 with its offset: "2026-12-16T18:05:01+01:00".
-std::string IsoTime(std::time_t when);
-
 } // namespace Tarnwick::Cli

@@ -1,7 +1,11 @@
 #include "cli/Series.h"
 
+#include "support/Version.h"
+#include "vm/BusyMachine.h"
+#include "vm/SeriesSnapshots.h"
 #include "vm/SnapshotDepthLimit.h"
 
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <future>
@@ -62,6 +66,53 @@ bool CountDown(Clock::time_point deadline, int taken, int total, SeriesObserver&
     }
 }
 
+// A cancellation that came while waiting to try a busy machine again.
+struct CancelledWhileBusy {};
+
+// Runs `operation` (with RunWhileWorking and its `onTick`) and tries it again while it finds the
+// machine busy, as the plan allows, the waits never ending after `latest` (the next snapshot's
+// time, when there is one). A machine still busy then gives up with the first failure's text.
+template <class Operation, class Tick>
+auto RunTryingBusyAgain(Operation operation, const SeriesPlan& plan,
+                        std::optional<Clock::time_point> latest, SeriesObserver& observer,
+                        Cancellation& cancellation, Tick onTick) {
+    std::optional<OperationFailure> first;
+    for (std::size_t retry = 0;; ++retry) {
+        try {
+            return RunWhileWorking(operation, observer, onTick);
+        } catch (const OperationFailure& failure) {
+            // Another failure (a time-out after a busy try, say) speaks for itself.
+            if (!plan.retryBusy || !Vm::IsMachineBusyFailure(failure.text))
+                throw;
+            if (!first)
+                first = failure;
+            if (retry == Vm::BusyRetryWaits.size())
+                throw *first;
+            const auto wait = std::chrono::duration_cast<Clock::duration>(
+                Vm::BusyRetryWaits[retry].count() * plan.busyWaitUnit);
+            const Clock::time_point until = Clock::now() + wait;
+            if (latest && until > *latest)
+                throw *first;
+            observer.RetryingBusy(
+                Vm::BusyRetryText(Vm::BusyRetryWaits[retry], static_cast<int>(retry) + 1));
+            if (cancellation.WaitUntil(until))
+                throw CancelledWhileBusy{};
+        }
+    }
+}
+
+Vm::TakeManner MannerOf(const SeriesPlan& plan, int position, std::time_t seriesStart) {
+    Vm::TakeManner manner;
+    manner.live = plan.live;
+    if (plan.description == SeriesPlan::Description::Series)
+        manner.description =
+            Vm::SeriesSnapshotDescription(CurrentAppVersionText, position, plan.count, seriesStart,
+                                          static_cast<std::int32_t>(plan.interval.count()));
+    else if (plan.description == SeriesPlan::Description::Given)
+        manner.description = plan.givenDescription;
+    return manner;
+}
+
 } // namespace
 
 SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
@@ -69,8 +120,11 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
     SeriesOutcome outcome;
     try {
         // Before the series starts a stop needs no notice: it ends the series at once.
-        outcome.startDepth =
-            RunWhileWorking([&operations] { return operations.CurrentDepth(); }, observer, [] {});
+        const Vm::SnapshotTree tree =
+            RunWhileWorking([&operations] { return operations.Snapshots(); }, observer, [] {});
+        outcome.startDepth = tree.CurrentDepth();
+        if (plan.continueNumbering)
+            outcome.firstNumber = Vm::NextFreeSnapshotNumber(tree, plan.prefix);
     } catch (const OperationFailure& failure) {
         outcome.end = SeriesEnd::Failed;
         outcome.failure = failure;
@@ -84,8 +138,9 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
         return outcome;
     }
     outcome.started = true;
-    observer.Started(plan, outcome.startDepth);
+    observer.Started(plan, outcome.startDepth, outcome.firstNumber);
     StopNotice stopNotice(observer, cancellation);
+    const std::time_t seriesStart = std::time(nullptr);
 
     std::deque<std::pair<int, std::string>> kept; // the series' snapshots still on the machine
     Clock::time_point deadline = Clock::now() + (plan.delayFirst ? plan.interval : 0s);
@@ -94,16 +149,20 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
             outcome.end = SeriesEnd::Cancelled;
             break;
         }
-        const int number = outcome.taken + 1;
-        observer.Taking(number, plan.count);
+        const int position = outcome.taken + 1;
+        const bool last = position == plan.count;
+        observer.Taking(position, plan.count);
         try {
-            const std::string uuid =
-                RunWhileWorking([&operations, number] { return operations.Take(number); }, observer,
-                                std::ref(stopNotice));
+            const Vm::TakeManner manner = MannerOf(plan, position, seriesStart);
+            const int number = outcome.firstNumber + position - 1;
+            const std::string uuid = RunTryingBusyAgain(
+                [&operations, number, &manner] { return operations.Take(number, manner); }, plan,
+                last ? std::nullopt : std::optional(Clock::now() + plan.interval), observer,
+                cancellation, std::ref(stopNotice));
             ++outcome.taken;
             deadline = Clock::now() + plan.interval;
-            observer.Taken(number, plan.count, uuid);
-            kept.emplace_back(number, uuid);
+            observer.Taken(position, plan.count, uuid);
+            kept.emplace_back(position, uuid);
             if (cancellation.Requested()) {
                 outcome.end = SeriesEnd::Cancelled;
                 break;
@@ -111,8 +170,9 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
             while (plan.keepNewest && static_cast<int>(kept.size()) > *plan.keepNewest) {
                 const auto [oldNumber, oldUuid] = kept.front();
                 observer.Deleting(oldNumber, oldUuid);
-                RunWhileWorking([&operations, uuid = oldUuid] { operations.Delete(uuid); },
-                                observer, std::ref(stopNotice));
+                RunTryingBusyAgain([&operations, uuid = oldUuid] { operations.Delete(uuid); }, plan,
+                                   last ? std::nullopt : std::optional(deadline), observer,
+                                   cancellation, std::ref(stopNotice));
                 kept.pop_front();
                 observer.Deleted(oldNumber);
             }
@@ -120,6 +180,9 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
             outcome.end = SeriesEnd::Failed;
             outcome.failure = failure;
             observer.Failed(failure);
+            break;
+        } catch (const CancelledWhileBusy&) {
+            outcome.end = SeriesEnd::Cancelled;
             break;
         }
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "vm/SnapshotTree.h"
+#include "vm/VmControl.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,10 +19,11 @@ struct OperationFailure {
 class SnapshotOperations {
 public:
     virtual ~SnapshotOperations() = default;
-    // The nesting depth of the machine's current snapshot; 0 when it has none.
-    virtual int CurrentDepth() = 0;
-    // Takes the series' snapshot `number`; returns its UUID.
-    virtual std::string Take(int number) = 0;
+    // The machine's snapshots (empty when it has none).
+    virtual Vm::SnapshotTree Snapshots() = 0;
+    // Takes the snapshot "<prefix><number>", described and live as `manner` says; returns its
+    // UUID.
+    virtual std::string Take(int number, const Vm::TakeManner& manner) = 0;
     // Deletes the snapshot with this UUID.
     virtual void Delete(const std::string& uuid) = 0;
 };

@@ -32,14 +32,14 @@ VBoxManageOperations::VBoxManageOperations(std::string folder, std::string machi
     : vboxFolder(std::move(folder)), vmName(std::move(machine)), prefix(std::move(snapshotPrefix)),
       timeoutSeconds(timeout) {}
 
-int VBoxManageOperations::CurrentDepth() {
-    return Judged(
-        [&] { return Vm::ReadSnapshotTree(vboxFolder, vmName, timeoutSeconds)->CurrentDepth(); });
+Vm::SnapshotTree VBoxManageOperations::Snapshots() {
+    return Judged([&] { return *Vm::ReadSnapshotTree(vboxFolder, vmName, timeoutSeconds); });
 }
 
-std::string VBoxManageOperations::Take(int number) {
-    return Judged(
-        [&] { return *Vm::TakeSnapshot(vboxFolder, vmName, prefix, number, timeoutSeconds); });
+std::string VBoxManageOperations::Take(int number, const Vm::TakeManner& manner) {
+    return Judged([&] {
+        return *Vm::TakeSnapshot(vboxFolder, vmName, prefix, number, timeoutSeconds, manner);
+    });
 }
 
 void VBoxManageOperations::Delete(const std::string& uuid) {

@@ -15,8 +15,8 @@ public:
     VBoxManageOperations(std::string vboxFolder, std::string vmName, std::string prefix,
                          std::int32_t timeoutSeconds);
 
-    int CurrentDepth() override;
-    std::string Take(int number) override;
+    Vm::SnapshotTree Snapshots() override;
+    std::string Take(int number, const Vm::TakeManner& manner) override;
     void Delete(const std::string& uuid) override;
 
 private:

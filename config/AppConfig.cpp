@@ -63,6 +63,31 @@ bool AppConfig::SetKeepNewest(std::int32_t value) {
     return true;
 }
 
+bool AppConfig::SetIsNotifySeriesEnd(bool value) {
+    isNotifySeriesEnd = value;
+    return true;
+}
+
+bool AppConfig::SetIsDescribeSnapshots(bool value) {
+    isDescribeSnapshots = value;
+    return true;
+}
+
+bool AppConfig::SetIsTakeLive(bool value) {
+    isTakeLive = value;
+    return true;
+}
+
+bool AppConfig::SetIsContinueNumbering(bool value) {
+    isContinueNumbering = value;
+    return true;
+}
+
+bool AppConfig::SetIsRetryBusy(bool value) {
+    isRetryBusy = value;
+    return true;
+}
+
 bool AppConfig::SetAppVersion() {
     return Guarded(Operation::SetAppVersion, false, [&] {
         appVersion.SetVersion(ProjectVersion::Major, ProjectVersion::Minor,

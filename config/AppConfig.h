@@ -31,6 +31,11 @@ public:
     bool SetSnapsPrefix(std::string value);
     bool SetIsKeepNewest(bool value);
     bool SetKeepNewest(std::int32_t value);
+    bool SetIsNotifySeriesEnd(bool value);
+    bool SetIsDescribeSnapshots(bool value);
+    bool SetIsTakeLive(bool value);
+    bool SetIsContinueNumbering(bool value);
+    bool SetIsRetryBusy(bool value);
     // The built-in versions: the running application's, and settings format 1.0.0.0.
     bool SetAppVersion();
     bool SetConfigVersion();
@@ -47,6 +52,16 @@ public:
     // True when a series keeps only its newest GetKeepNewest() snapshots, deleting older ones.
     bool GetIsKeepNewest() const { return isKeepNewest; }
     std::int32_t GetKeepNewest() const { return keepNewest; }
+    // A window not in front tells the desktop when a series ends.
+    bool GetIsNotifySeriesEnd() const { return isNotifySeriesEnd; }
+    // Each take describes its snapshot (which series, when, what interval).
+    bool GetIsDescribeSnapshots() const { return isDescribeSnapshots; }
+    // Takes run while the machine runs (--live) rather than paused.
+    bool GetIsTakeLive() const { return isTakeLive; }
+    // A series numbers on from the highest "<prefix><n>" on the machine.
+    bool GetIsContinueNumbering() const { return isContinueNumbering; }
+    // A take or delete that finds the machine busy is tried again.
+    bool GetIsRetryBusy() const { return isRetryBusy; }
     const Version& GetAppVersion() const { return appVersion; }
     const Version& GetConfigVersion() const { return configVersion; }
     // Reading the file stores the versions found there.
@@ -66,6 +81,11 @@ private:
     std::string snapsPrefix;
     bool isKeepNewest = false;
     std::int32_t keepNewest = 0;
+    bool isNotifySeriesEnd = false;
+    bool isDescribeSnapshots = false;
+    bool isTakeLive = false;
+    bool isContinueNumbering = false;
+    bool isRetryBusy = false;
 };
 
 } // namespace Tarnwick::AppConfig

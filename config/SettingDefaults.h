@@ -16,5 +16,10 @@ extern const std::string DefaultVmName;
 extern const std::string DefaultSnapsPrefix;
 inline constexpr bool DefaultIsKeepNewest = false;
 inline constexpr std::int32_t DefaultKeepNewest = 10;
+inline constexpr bool DefaultIsNotifySeriesEnd = true;
+inline constexpr bool DefaultIsDescribeSnapshots = false;
+inline constexpr bool DefaultIsTakeLive = false;
+inline constexpr bool DefaultIsContinueNumbering = false;
+inline constexpr bool DefaultIsRetryBusy = true;
 
 } // namespace Tarnwick::AppConfig

@@ -22,6 +22,11 @@ extern const std::string SettingVmName;
 extern const std::string SettingSnapsPrefix;
 extern const std::string SettingIsKeepNewest;
 extern const std::string SettingKeepNewest;
+extern const std::string SettingIsNotifySeriesEnd;
+extern const std::string SettingIsDescribeSnapshots;
+extern const std::string SettingIsTakeLive;
+extern const std::string SettingIsContinueNumbering;
+extern const std::string SettingIsRetryBusy;
 
 // The application's major version in which the setting first appeared, which its entry records
 // as "firstinversion": 1 for the first eight, 2 for the two that keep a series short. A file

@@ -62,6 +62,11 @@ void ApplyBuiltInValues(AppConfig& config) {
     config.SetSnapsPrefix(DefaultSnapsPrefix);
     config.SetIsKeepNewest(DefaultIsKeepNewest);
     config.SetKeepNewest(DefaultKeepNewest);
+    config.SetIsNotifySeriesEnd(DefaultIsNotifySeriesEnd);
+    config.SetIsDescribeSnapshots(DefaultIsDescribeSnapshots);
+    config.SetIsTakeLive(DefaultIsTakeLive);
+    config.SetIsContinueNumbering(DefaultIsContinueNumbering);
+    config.SetIsRetryBusy(DefaultIsRetryBusy);
 }
 
 } // namespace
@@ -212,12 +217,22 @@ std::unique_ptr<AppConfig> ReadAppConfig() {
         // defaults. One that is there must read like the others.
         bool isKeepNewest = DefaultIsKeepNewest;
         std::int32_t keepNewest = DefaultKeepNewest;
+        bool isNotifySeriesEnd = DefaultIsNotifySeriesEnd;
+        bool isDescribeSnapshots = DefaultIsDescribeSnapshots;
+        bool isTakeLive = DefaultIsTakeLive;
+        bool isContinueNumbering = DefaultIsContinueNumbering;
+        bool isRetryBusy = DefaultIsRetryBusy;
         const auto retrieveIfPresent = [&](const std::string& key, auto* value) {
             if (XmlGetFirstChildWithAttr(settings, "name", key) != nullptr)
                 retrieve(key, value);
         };
         retrieveIfPresent(SettingIsKeepNewest, &isKeepNewest);
         retrieveIfPresent(SettingKeepNewest, &keepNewest);
+        retrieveIfPresent(SettingIsNotifySeriesEnd, &isNotifySeriesEnd);
+        retrieveIfPresent(SettingIsDescribeSnapshots, &isDescribeSnapshots);
+        retrieveIfPresent(SettingIsTakeLive, &isTakeLive);
+        retrieveIfPresent(SettingIsContinueNumbering, &isContinueNumbering);
+        retrieveIfPresent(SettingIsRetryBusy, &isRetryBusy);
 
         // Only a complete set is stored; the numeric setters clamp silently.
         config->SetIsSaveOnExit(isSaveOnExit);
@@ -230,6 +245,11 @@ std::unique_ptr<AppConfig> ReadAppConfig() {
         config->SetSnapsPrefix(std::move(snapsPrefix));
         config->SetIsKeepNewest(isKeepNewest);
         config->SetKeepNewest(keepNewest);
+        config->SetIsNotifySeriesEnd(isNotifySeriesEnd);
+        config->SetIsDescribeSnapshots(isDescribeSnapshots);
+        config->SetIsTakeLive(isTakeLive);
+        config->SetIsContinueNumbering(isContinueNumbering);
+        config->SetIsRetryBusy(isRetryBusy);
         return config;
     });
 }

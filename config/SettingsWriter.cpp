@@ -235,6 +235,11 @@ bool WriteNewAppConfig(const AppConfig* config) {
         append(SettingSnapsPrefix, config->GetSnapsPrefix());
         append(SettingIsKeepNewest, config->GetIsKeepNewest());
         append(SettingKeepNewest, config->GetKeepNewest());
+        append(SettingIsNotifySeriesEnd, config->GetIsNotifySeriesEnd());
+        append(SettingIsDescribeSnapshots, config->GetIsDescribeSnapshots());
+        append(SettingIsTakeLive, config->GetIsTakeLive());
+        append(SettingIsContinueNumbering, config->GetIsContinueNumbering());
+        append(SettingIsRetryBusy, config->GetIsRetryBusy());
 
         PutInPlace(ConfigFilePath(), document);
         return true;
@@ -290,6 +295,11 @@ bool WriteAppConfig(const AppConfig* config, bool isExiting) {
         if (overwrite) {
             update(SettingIsKeepNewest, true, config->GetIsKeepNewest());
             update(SettingKeepNewest, true, config->GetKeepNewest());
+            update(SettingIsNotifySeriesEnd, true, config->GetIsNotifySeriesEnd());
+            update(SettingIsDescribeSnapshots, true, config->GetIsDescribeSnapshots());
+            update(SettingIsTakeLive, true, config->GetIsTakeLive());
+            update(SettingIsContinueNumbering, true, config->GetIsContinueNumbering());
+            update(SettingIsRetryBusy, true, config->GetIsRetryBusy());
         }
 
         PutInPlace(path, document, parsed.Declaration());

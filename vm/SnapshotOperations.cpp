@@ -18,11 +18,12 @@ std::optional<SnapshotTree> ReadSnapshotTree(const std::string& vboxFolder,
 
 std::optional<std::string> TakeSnapshot(const std::string& vboxFolder, const std::string& vmName,
                                         const std::string& snapshotPrefix,
-                                        std::int32_t snapshotNumber, std::int32_t timeoutSeconds) {
+                                        std::int32_t snapshotNumber, std::int32_t timeoutSeconds,
+                                        const TakeManner& manner) {
     return Guarded(Operation::TakeSnapshot, std::optional<std::string>(), [&] {
-        const std::string output =
-            RunTakeSnapshot(SnapshotCommandLine(vboxFolder, vmName, snapshotPrefix, snapshotNumber),
-                            timeoutSeconds);
+        const std::string output = RunTakeSnapshot(
+            SnapshotCommandLine(vboxFolder, vmName, snapshotPrefix, snapshotNumber, manner),
+            timeoutSeconds);
         return std::optional<std::string>(
             TakenSnapshotUuid(output, SnapshotName(snapshotPrefix, snapshotNumber),
                               SnapshotListCommandLine(vboxFolder, vmName), timeoutSeconds));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vm/SnapshotTree.h"
+#include "vm/VmControl.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,12 +22,13 @@ std::optional<SnapshotTree> ReadSnapshotTree(const std::string& vboxFolder,
                                              const std::string& vmName,
                                              std::int32_t timeoutSeconds);
 
-// Takes the snapshot "<prefix><number>" and returns its UUID (TakenSnapshotUuid: a take whose
-// snapshot cannot be named has failed, the series could never delete it). ID 60; failure value
-// none.
+// Takes the snapshot "<prefix><number>" (described and live as `manner` says) and returns its UUID
+// (TakenSnapshotUuid: a take whose snapshot cannot be named has failed, the series could never
+// delete it). ID 60; failure value none.
 std::optional<std::string> TakeSnapshot(const std::string& vboxFolder, const std::string& vmName,
                                         const std::string& snapshotPrefix,
-                                        std::int32_t snapshotNumber, std::int32_t timeoutSeconds);
+                                        std::int32_t snapshotNumber, std::int32_t timeoutSeconds,
+                                        const TakeManner& manner = {});
 
 // Deletes the snapshot with this UUID (never by name: another snapshot may bear the same one).
 // ID 61; failure value false.

@@ -123,10 +123,14 @@ std::string SnapshotName(const std::string& snapshotPrefix, std::int32_t snapsho
 }
 
 std::string SnapshotCommandLine(const std::string& vboxFolder, const std::string& vmName,
-                                const std::string& snapshotPrefix, std::int32_t snapshotNumber) {
-    return VBoxManageCommand(vboxFolder) + " snapshot " + CommandLine::QuoteArgument(vmName) +
-           " take " + CommandLine::QuoteArgument(SnapshotName(snapshotPrefix, snapshotNumber)) +
-           " --pause";
+                                const std::string& snapshotPrefix, std::int32_t snapshotNumber,
+                                const TakeManner& manner) {
+    std::string commandLine =
+        VBoxManageCommand(vboxFolder) + " snapshot " + CommandLine::QuoteArgument(vmName) +
+        " take " + CommandLine::QuoteArgument(SnapshotName(snapshotPrefix, snapshotNumber));
+    if (manner.description)
+        commandLine += " --description " + CommandLine::QuoteArgument(*manner.description);
+    return commandLine + (manner.live ? " --live" : " --pause");
 }
 
 std::string SnapshotListCommandLine(const std::string& vboxFolder, const std::string& vmName) {

@@ -25,9 +25,19 @@ std::string VBoxManageCommand(const std::string& vboxFolder);
 // The name a series gives its snapshot: "<prefix><number>", the number in plain decimal.
 std::string SnapshotName(const std::string& snapshotPrefix, std::int32_t snapshotNumber);
 
-// "<VBoxManage>" snapshot "<vmName>" take "<prefix><number>" --pause
+// How a take runs beyond its name: with a description (one argument, quoted as every argument
+// is), and live (the machine keeps running: a snapshot that is only crash-consistent) instead of
+// paused.
+struct TakeManner {
+    std::optional<std::string> description;
+    bool live = false;
+};
+
+// "<VBoxManage>" snapshot "<vmName>" take "<prefix><number>" [--description "<text>"]
+// --pause (or --live)
 std::string SnapshotCommandLine(const std::string& vboxFolder, const std::string& vmName,
-                                const std::string& snapshotPrefix, std::int32_t snapshotNumber);
+                                const std::string& snapshotPrefix, std::int32_t snapshotNumber,
+                                const TakeManner& manner = {});
 
 // "<VBoxManage>" snapshot "<vmName>" list --machinereadable
 std::string SnapshotListCommandLine(const std::string& vboxFolder, const std::string& vmName);

@@ -49,6 +49,22 @@ TEST_F(CliStopTest, ASignalDuringTheCountdownStopsBeforeTheNextSnapshot) {
     }
 }
 
+TEST_F(CliStopTest, ASignalDuringTheWaitForABusyMachineStopsAtOnce) {
+    standin.Set("take.locked", "1");
+    // The last snapshot: the wait of 5 s has no next snapshot to respect.
+    RunningCli cli(Take({"--count", "1"}), outputs.Path());
+    ASSERT_TRUE(
+        WaitForTakes([](const auto& takes) { return takes.size() == 1 && takes[0].endMs; }));
+    std::this_thread::sleep_for(500ms);
+    cli.Signal(SIGTERM);
+    EXPECT_EQ(cli.Wait(3s), 143) << cli.Err();
+    EXPECT_NE(cli.Out().find("Machine busy, trying again in 5 s (1 of 3)"), std::string::npos)
+        << cli.Out();
+    EXPECT_NE(cli.Out().find("0 out of 1 snapshots were taken"), std::string::npos) << cli.Out();
+    std::this_thread::sleep_for(5s);
+    EXPECT_EQ(Takes().size(), 1u);
+}
+
 TEST_F(CliStopTest, ASignalDuringATakeLetsItFinishThenStops) {
     const struct {
         const char* what;

@@ -100,7 +100,12 @@ class Settings:
     snaps_prefix: str = 'Snapshot_'
     is_keep_newest: bool = False
     keep_newest: int = 10
-    # The application version that created the file; version 1 wrote neither keep setting.
+    is_notify_series_end: bool = True
+    is_describe_snapshots: bool = False
+    is_take_live: bool = False
+    is_continue_numbering: bool = False
+    is_retry_busy: bool = True
+    # The application version that created the file; version 1 wrote none of the later settings.
     app_version: str = '2.0.0.0'
 
     def file_bytes(self):
@@ -130,7 +135,10 @@ class Settings:
             *text('snaps_prefix', self.snaps_prefix),
             *([] if self.app_version.startswith('1.') else [
                 f'\t\t<setting name="is_keep_newest" firstinversion="2">{flag(self.is_keep_newest)}</setting>',
-                f'\t\t<setting name="keep_newest" firstinversion="2">{self.keep_newest}</setting>']),
+                f'\t\t<setting name="keep_newest" firstinversion="2">{self.keep_newest}</setting>',
+                *(f'\t\t<setting name="{name}" firstinversion="3">{flag(getattr(self, name))}</setting>'
+                  for name in ('is_notify_series_end', 'is_describe_snapshots', 'is_take_live',
+                               'is_continue_numbering', 'is_retry_busy'))]),
             '\t</settings>',
             '</tarnwick>',
             '',

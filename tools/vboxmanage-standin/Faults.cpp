@@ -12,7 +12,7 @@ const char* const NonUtf8Line = "invalid UTF-8: \xff\xfe \xc3\x28 \xe2\x82\n";
 
 namespace {
 
-enum class Kind { Milliseconds, ExitCode, Flag, Text, ByteCount };
+enum class Kind { Milliseconds, ExitCode, Flag, Text, ByteCount, RunCount };
 
 // The commands a key acts on.
 enum CommandMask : unsigned { Take = 1, List = 2, Delete = 4, Every = Take | List | Delete };
@@ -32,6 +32,7 @@ constexpr std::array Keys{
     FaultKey{"non_utf8", Kind::Flag, Every},
     FaultKey{"hang", Kind::Flag, Every},
     FaultKey{"fail", Kind::Flag, Delete},
+    FaultKey{"locked", Kind::RunCount, Take | Delete},
 };
 
 const FaultKey* Find(const std::string& key) {
@@ -100,6 +101,8 @@ std::string CheckFault(const std::string& key, const std::string& value) {
         return value == "0" || value == "1" ? "" : key + " takes 0 or 1";
     case Kind::ByteCount:
         return InRange(value, 0, INT64_C(1) << 32) ? "" : key + " takes 0 to 4294967296 (bytes)";
+    case Kind::RunCount:
+        return InRange(value, 0, 1000) ? "" : key + " takes 0 to 1000 (runs)";
     case Kind::Text:
         return "";
     }
@@ -121,6 +124,18 @@ CommandFaults FaultsFor(const State& state, const std::string& command) {
     faults.hang = IntegerOr(state, prefix + "hang", 0) == 1;
     faults.fail = IntegerOr(state, prefix + "fail", 0) == 1;
     return faults;
+}
+
+bool UseUpLockedRun(State& state, const std::string& command) {
+    const std::string key = command + ".locked";
+    const long long runs = IntegerOr(state, key, 0);
+    if (runs <= 0)
+        return false;
+    if (runs == 1)
+        state.faults.erase(key);
+    else
+        state.faults[key] = std::to_string(runs - 1);
+    return true;
 }
 
 } // namespace VBoxManageStandin

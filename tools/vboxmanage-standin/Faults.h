@@ -20,6 +20,10 @@ struct CommandFaults {
     bool fail = false;             // delete only: fails as VirtualBox does, the snapshot stays
 };
 
+// Whether this run of `command` ("take", "delete") finds the machine locked by another session:
+// while "<command>.locked" counts runs, each run uses one up. Saving the state is the caller's.
+bool UseUpLockedRun(State& state, const std::string& command);
+
 // Empty text when the key and value may be stored (an empty value clears the key); otherwise
 // why not.
 std::string CheckFault(const std::string& key, const std::string& value);

@@ -31,6 +31,17 @@ void WriteDepthLimit(const std::string& machineName, bool showProgress) {
                      "VBoxManageSnapshot.cpp"});
 }
 
+// Another session (the VirtualBox Manager, a backup tool) holds the machine: VBoxManage cannot
+// lock it and fails before any progress.
+void WriteMachineLocked(const std::string& machineName) {
+    WriteVBoxErrors({"The machine '" + machineName +
+                         "' is already locked by a session (or being locked or unlocked)",
+                     "Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007), component "
+                     "MachineWrap, interface IMachine, callee nsISupports",
+                     "Context: \"LockMachine(a->session, LockType_Shared)\" at line 616 of "
+                     "file VBoxManageSnapshot.cpp"});
+}
+
 struct TakeOptions {
     std::string name;
     std::string description;
@@ -71,6 +82,7 @@ int Take(const std::vector<std::string>& args, const InvocationId& invocation) {
     std::string machineUuid;
     std::string machineName;
     bool tooDeep = false;
+    bool locked = false;
     {
         LockedState state;
         faults = FaultsFor(state.Data(), "take");
@@ -78,10 +90,17 @@ int Take(const std::vector<std::string>& args, const InvocationId& invocation) {
             machineUuid = machine->uuid;
             machineName = machine->name;
             tooDeep = state.Data().Depth(machine->currentSnapshotUuid) >= MaxSnapshotDepth;
+            locked = UseUpLockedRun(state.Data(), "take");
+            if (locked)
+                state.Save();
         }
     }
     if (machineUuid.empty()) {
         WriteSnapshotUnknownMachine(vm);
+        return FinishCommand(1, faults);
+    }
+    if (locked) {
+        WriteMachineLocked(machineName);
         return FinishCommand(1, faults);
     }
     if (faults.hang) {
@@ -229,6 +248,7 @@ int Delete(const std::vector<std::string>& args) {
     std::string machineName;
     std::string name;
     std::string uuid;
+    bool locked = false;
     {
         LockedState state;
         faults = FaultsFor(state.Data(), "delete");
@@ -239,10 +259,17 @@ int Delete(const std::vector<std::string>& args) {
                 name = snapshot->name;
                 uuid = snapshot->uuid;
             }
+            locked = UseUpLockedRun(state.Data(), "delete");
+            if (locked)
+                state.Save();
         }
     }
     if (machineUuid.empty()) {
         WriteSnapshotUnknownMachine(args[1]);
+        return FinishCommand(1, faults);
+    }
+    if (locked) {
+        WriteMachineLocked(machineName);
         return FinishCommand(1, faults);
     }
     if (uuid.empty()) {

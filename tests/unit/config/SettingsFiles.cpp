@@ -59,6 +59,11 @@ std::string DefaultSettingsText(const std::string& vboxPath) {
         R"(		</setting>)",
         R"(		<setting name="is_keep_newest" firstinversion="2">0</setting>)",
         R"(		<setting name="keep_newest" firstinversion="2">10</setting>)",
+        R"(		<setting name="is_notify_series_end" firstinversion="3">1</setting>)",
+        R"(		<setting name="is_describe_snapshots" firstinversion="3">0</setting>)",
+        R"(		<setting name="is_take_live" firstinversion="3">0</setting>)",
+        R"(		<setting name="is_continue_numbering" firstinversion="3">0</setting>)",
+        R"(		<setting name="is_retry_busy" firstinversion="3">1</setting>)",
         R"(	</settings>)",
         R"(</tarnwick>)",
         "",
@@ -75,9 +80,15 @@ std::string VersionOneSettingsText(const std::string& vboxPath) {
     };
     replace(R"(<version type="app" major="2" minor="0" revision="0" build="0" full="2.0.0.0"/>)",
             R"(<version type="app" major="1" minor="0" revision="0" build="15" full="1.0.0.15"/>)");
-    replace(CrLfLines({"\t\t<setting name=\"is_keep_newest\" firstinversion=\"2\">0</setting>",
-                       "\t\t<setting name=\"keep_newest\" firstinversion=\"2\">10</setting>"}),
-            "");
+    replace(
+        CrLfLines({"\t\t<setting name=\"is_keep_newest\" firstinversion=\"2\">0</setting>",
+                   "\t\t<setting name=\"keep_newest\" firstinversion=\"2\">10</setting>",
+                   "\t\t<setting name=\"is_notify_series_end\" firstinversion=\"3\">1</setting>",
+                   "\t\t<setting name=\"is_describe_snapshots\" firstinversion=\"3\">0</setting>",
+                   "\t\t<setting name=\"is_take_live\" firstinversion=\"3\">0</setting>",
+                   "\t\t<setting name=\"is_continue_numbering\" firstinversion=\"3\">0</setting>",
+                   "\t\t<setting name=\"is_retry_busy\" firstinversion=\"3\">1</setting>"}),
+        "");
     return text;
 }
 
@@ -117,10 +128,21 @@ std::string Document(const std::string& settings, const std::string& versions) {
 }
 
 SettingsValues SettingsValues::Of(const AppConfig::AppConfig& config) {
-    return {config.GetIsSaveOnExit(),  config.GetIsFirstSnapImmediate(), config.GetNumSnaps(),
-            config.GetSnapsInterval(), config.GetSnapsTimeout(),         config.GetVboxPath(),
-            config.GetVmName(),        config.GetSnapsPrefix(),          config.GetIsKeepNewest(),
-            config.GetKeepNewest()};
+    return {config.GetIsSaveOnExit(),
+            config.GetIsFirstSnapImmediate(),
+            config.GetNumSnaps(),
+            config.GetSnapsInterval(),
+            config.GetSnapsTimeout(),
+            config.GetVboxPath(),
+            config.GetVmName(),
+            config.GetSnapsPrefix(),
+            config.GetIsKeepNewest(),
+            config.GetKeepNewest(),
+            config.GetIsNotifySeriesEnd(),
+            config.GetIsDescribeSnapshots(),
+            config.GetIsTakeLive(),
+            config.GetIsContinueNumbering(),
+            config.GetIsRetryBusy()};
 }
 
 void SettingsValues::ApplyTo(AppConfig::AppConfig& config) const {
@@ -136,13 +158,20 @@ void SettingsValues::ApplyTo(AppConfig::AppConfig& config) const {
     config.SetSnapsPrefix(snapsPrefix);
     config.SetIsKeepNewest(isKeepNewest);
     config.SetKeepNewest(keepNewest);
+    config.SetIsNotifySeriesEnd(isNotifySeriesEnd);
+    config.SetIsDescribeSnapshots(isDescribeSnapshots);
+    config.SetIsTakeLive(isTakeLive);
+    config.SetIsContinueNumbering(isContinueNumbering);
+    config.SetIsRetryBusy(isRetryBusy);
 }
 
 std::ostream& operator<<(std::ostream& out, const SettingsValues& v) {
     return out << "{" << v.isSaveOnExit << ", " << v.isFirstSnapImmediate << ", " << v.numSnaps
                << ", " << v.snapsInterval << ", " << v.snapsTimeout << ", \"" << v.vboxPath
                << "\", \"" << v.vmName << "\", \"" << v.snapsPrefix << "\", " << v.isKeepNewest
-               << ", " << v.keepNewest << "}";
+               << ", " << v.keepNewest << ", " << v.isNotifySeriesEnd << ", "
+               << v.isDescribeSnapshots << ", " << v.isTakeLive << ", " << v.isContinueNumbering
+               << ", " << v.isRetryBusy << "}";
 }
 
 RecordValues RecordValues::Of(const AppConfig::AppConfig& config) {
@@ -178,6 +207,11 @@ void CopyRecord(const AppConfig::AppConfig& from, AppConfig::AppConfig& to) {
     to.SetSnapsPrefix(from.GetSnapsPrefix());
     to.SetIsKeepNewest(from.GetIsKeepNewest());
     to.SetKeepNewest(from.GetKeepNewest());
+    to.SetIsNotifySeriesEnd(from.GetIsNotifySeriesEnd());
+    to.SetIsDescribeSnapshots(from.GetIsDescribeSnapshots());
+    to.SetIsTakeLive(from.GetIsTakeLive());
+    to.SetIsContinueNumbering(from.GetIsContinueNumbering());
+    to.SetIsRetryBusy(from.GetIsRetryBusy());
 }
 
 } // namespace

@@ -60,6 +60,11 @@ struct SettingsValues {
     std::string snapsPrefix = "Snapshot_";
     bool isKeepNewest = false;
     std::int32_t keepNewest = 10;
+    bool isNotifySeriesEnd = true;
+    bool isDescribeSnapshots = false;
+    bool isTakeLive = false;
+    bool isContinueNumbering = false;
+    bool isRetryBusy = true;
 
     static SettingsValues Of(const AppConfig::AppConfig& config);
     // The built-in versions and these settings (through the clamping setters).

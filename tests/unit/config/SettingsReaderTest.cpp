@@ -148,6 +148,17 @@ TEST_F(SettingsReader, AcceptedFiles) {
              v.isKeepNewest = true;
              v.keepNewest = 1;
          })},
+        {"the settings of version 3 as the writer puts them",
+         Document(Entries() + Entry("is_notify_series_end", "0", "3") +
+                  Entry("is_describe_snapshots", "1", "3") + Entry("is_take_live", "1", "3") +
+                  Entry("is_continue_numbering", "1", "3") + Entry("is_retry_busy", "0", "3")),
+         DefaultsWith([](SettingsValues& v) {
+             v.isNotifySeriesEnd = false;
+             v.isDescribeSnapshots = true;
+             v.isTakeLive = true;
+             v.isContinueNumbering = true;
+             v.isRetryBusy = false;
+         })},
         {"snapshots to keep above the limit",
          Document(Entries() + Entry("keep_newest", "251", "2")),
          DefaultsWith([](SettingsValues& v) { v.keepNewest = 250; })},
@@ -341,6 +352,10 @@ TEST_F(SettingsReader, RefusedFiles) {
          {Document(Entries() + Entry("keep_newest", "<![CDATA[5]]>", "2")),
           {{27, Framed(retrieve, "invalid stoi argument")},
            {25, Framed(read, "Could not retrieve \"keep_newest\".")}}}},
+        {"retry busy \"on\"",
+         {Document(Entries() + Entry("is_retry_busy", "on", "3")),
+          {{26, Framed(retrieve, "invalid stoi argument")},
+           {25, Framed(read, "Could not retrieve \"is_retry_busy\".")}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,7 +21,9 @@ std::string Framed(const std::string& name, const std::string& detail) {
 }
 
 // A record whose every setting differs from the defaults.
-const SettingsValues Saved{true, true, 20, 30, 40, "/new", "NewVm", "New_", true, 3};
+// Every setting away from its default, so a setting that is not written or read shows.
+const SettingsValues Saved{true, true, 20,    30,   40,   "/new", "NewVm", "New_",
+                           true, 3,    false, true, true, true,   false};
 
 class SettingsWriterTest : public ::testing::Test {
 protected:
@@ -84,6 +86,11 @@ TEST_F(SettingsWriterTest, UpdatesInPlaceKeepingWhatItDoesNotWrite) {
             R"(		</setting>)",
             R"(		<setting name="is_keep_newest" firstinversion="2">1</setting>)",
             R"(		<setting name="keep_newest" firstinversion="2">3</setting>)",
+            R"(		<setting name="is_notify_series_end" firstinversion="3">0</setting>)",
+            R"(		<setting name="is_describe_snapshots" firstinversion="3">1</setting>)",
+            R"(		<setting name="is_take_live" firstinversion="3">1</setting>)",
+            R"(		<setting name="is_continue_numbering" firstinversion="3">1</setting>)",
+            R"(		<setting name="is_retry_busy" firstinversion="3">0</setting>)",
             R"(	</settings>)",
             R"(	<tail/>)",
             R"(</tarnwick>)",
@@ -160,12 +167,15 @@ TEST_F(SettingsWriterTest, AFileFromVersionOneGainsTheLaterSettingsOnlyWhenAllAr
         return std::vector<std::string>{"\t\t<setting name=\"" + name + "\" firstinversion=\"" +
                                         version + "\">" + value + "</setting>"};
     };
-    // Every setting saved: the first eight in place with the record's values, then the later two.
+    // Every setting saved: the first eight in place with the record's values, then the later ones.
     const std::string allSaved =
         file({entry("is_save_on_exit", "1"), entry("is_first_snap_immediate", "1"),
               entry("num_snaps", "20"), entry("snaps_interval", "30"), entry("snaps_timeout", "40"),
               text("vbox_path", "/new"), text("vm_name", "NewVm"), text("snaps_prefix", "New_"),
-              entry("is_keep_newest", "1", "2"), entry("keep_newest", "3", "2")});
+              entry("is_keep_newest", "1", "2"), entry("keep_newest", "3", "2"),
+              entry("is_notify_series_end", "0", "3"), entry("is_describe_snapshots", "1", "3"),
+              entry("is_take_live", "1", "3"), entry("is_continue_numbering", "1", "3"),
+              entry("is_retry_busy", "0", "3")});
     // Closing with save-on-exit off records that choice alone, at the end of the settings.
     const std::string onlySaveOnExit = file(
         {entry("is_first_snap_immediate", "0"), entry("num_snaps", "10"),

@@ -140,6 +140,37 @@ TEST_F(StandinTest, AFailingDeleteFailsAsVirtualBoxDoesAndKeepsTheSnapshot) {
     }
 }
 
+TEST_F(StandinTest, ALockedMachineRefusesTheNextNTakesOrDeletesThenWorksAgain) {
+    standin.CreateVm("Alpha");
+    const std::string errors =
+        "VBoxManage: error: The machine 'Alpha' is already locked by a session (or being locked "
+        "or unlocked)\n"
+        "VBoxManage: error: Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007), component "
+        "MachineWrap, interface IMachine, callee nsISupports\n"
+        "VBoxManage: error: Context: \"LockMachine(a->session, LockType_Shared)\" at line 616 of "
+        "file VBoxManageSnapshot.cpp\n";
+    standin.Set("take.locked", "2");
+    for (int run = 0; run < 2; ++run) {
+        const auto refused = standin.Run({"snapshot", "Alpha", "take", "s"});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, errors); // no progress: the operation never began
+    }
+    // An unknown machine is not counted.
+    EXPECT_EQ(standin.Run({"snapshot", "Nope", "take", "s"}).exitCode, 1);
+    ASSERT_EQ(standin.Run({"snapshot", "Alpha", "take", "s"}).exitCode, 0);
+    ASSERT_EQ(standin.Snapshots("Alpha").size(), 1u);
+
+    const std::string uuid = standin.Snapshots("Alpha").at(0).uuid;
+    standin.Set("delete.locked", "1");
+    const auto refused = standin.Run({"snapshot", "Alpha", "delete", uuid});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, errors);
+    EXPECT_EQ(standin.Snapshots("Alpha").size(), 1u);
+    EXPECT_EQ(standin.Run({"snapshot", "Alpha", "delete", uuid}).exitCode, 0);
+    EXPECT_TRUE(standin.Snapshots("Alpha").empty());
+}
+
 TEST_F(StandinTest, ADeleteShowsItsProgressOverTheDurationAndDeletesAtTheEnd) {
     standin.CreateVm("Alpha");
     ASSERT_EQ(standin.Run({"snapshot", "Alpha", "take", "s"}).exitCode, 0);

@@ -120,7 +120,8 @@ TEST_F(StandinTest, SetRefusesUnknownKeysAndBadValues) {
         {"take.hang", "2"},         {"list.non_utf8", "yes"},    {"take.huge_output_bytes", "1k"},
         {"take.fail", "1"},         {"list.fail", "1"},          {"delete.fail", "2"},
         {"delete.bogus", "1"},      {"deletes.hang", "1"},       {"output.warnings", "all"},
-        {"output.language", "de"},  {"output.bogus", "1"},
+        {"output.language", "de"},  {"output.bogus", "1"},       {"take.locked", "1001"},
+        {"list.locked", "1"},       {"delete.locked", "-1"},
     };
     for (const auto& [key, value] : refused) {
         SCOPED_TRACE(key + "=" + value);

@@ -1,6 +1,7 @@
 #include "vm/VmControl.h"
 
 #include "common/TestPlatform.h"
+#include "vm/CommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,37 @@ TEST(VmControlTest, SnapshotCommandLineQuotesEveryPartByTheWindowsRules) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(SnapshotCommandLine(c.folder, c.vm, c.prefix, c.number), c.expected) << c.folder;
+}
+
+TEST(VmControlTest, ATakeIsDescribedInOneArgumentAndLiveInsteadOfPaused) {
+    const std::string take = R"("/v)" + Program + R"(" snapshot "x" take "s1")";
+    const struct {
+        const char* description; // none when null
+        bool live;
+        std::string tail;
+    } cases[] = {
+        {nullptr, false, " --pause"},
+        {nullptr, true, " --live"},
+        {"Taken by Tarnwick 2.0.0.0: snapshot 1 of 3", false,
+         R"( --description "Taken by Tarnwick 2.0.0.0: snapshot 1 of 3" --pause)"},
+        // Quotes, backslashes and line breaks stay inside the one argument.
+        {"say \"hi\"\nnext\\", true, " --description \"say \\\"hi\\\"\nnext\\\\\" --live"},
+        {"", false, R"( --description "" --pause)"},
+    };
+    for (const auto& c : cases) {
+        TakeManner manner;
+        manner.live = c.live;
+        if (c.description != nullptr)
+            manner.description = c.description;
+        const std::string commandLine = SnapshotCommandLine("/v", "x", "s", 1, manner);
+        EXPECT_EQ(commandLine, take + c.tail) << c.tail;
+        // The runner splits it back into the arguments VBoxManage gets.
+        if (c.description != nullptr) {
+            const std::vector<std::string> argv = CommandLine::SplitArguments(commandLine);
+            ASSERT_EQ(argv.size(), 8u) << commandLine;
+            EXPECT_EQ(argv[6], c.description);
+        }
+    }
 }
 
 TEST(VmControlTest, SnapshotListDeleteAndShowVmInfoCommandLinesQuoteLikeTheTake) {

@@ -1,0 +1,43 @@
+#include "vm/BusyMachine.h"
+
+#include <algorithm>
+
+namespace Tarnwick::Vm {
+namespace {
+
+// The error code of a "Details: code NAME (0x...)" line ("VBoxManage: error: " may stand before
+// it), or nothing.
+std::string_view DetailsCode(std::string_view line) {
+    constexpr std::string_view marker = "Details: code ";
+    const std::size_t at = line.find(marker);
+    if (at == std::string_view::npos)
+        return {};
+    const std::string_view rest = line.substr(at + marker.size());
+    return rest.substr(0, rest.find_first_of(" \t\r,("));
+}
+
+} // namespace
+
+bool IsMachineBusyFailure(std::string_view failureText) {
+    bool busyCode = false;
+    bool progressBegun = false;
+    for (std::size_t start = 0; start <= failureText.size();) {
+        std::size_t end = failureText.find('\n', start);
+        if (end == std::string_view::npos)
+            end = failureText.size();
+        const std::string_view line = failureText.substr(start, end - start);
+        const std::string_view code = DetailsCode(line);
+        busyCode = busyCode || std::find(BusyMachineErrorCodes.begin(), BusyMachineErrorCodes.end(),
+                                         code) != BusyMachineErrorCodes.end();
+        progressBegun = progressBegun || line.starts_with("0%");
+        start = end + 1;
+    }
+    return busyCode && !progressBegun;
+}
+
+std::string BusyRetryText(std::chrono::seconds wait, int retry) {
+    return "Machine busy, trying again in " + std::to_string(wait.count()) + " s (" +
+           std::to_string(retry) + " of " + std::to_string(BusyRetryWaits.size()) + ")";
+}
+
+} // namespace Tarnwick::Vm
