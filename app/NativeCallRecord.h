@@ -13,6 +13,8 @@ namespace Tarnwick::App {
 // hands them to Callback. Copies share the script objects they refer to (the callback
 // included), which stay usable until the last copy is gone.
 struct NativeCallRecord {
+    // A snapshot: a function to be shown the take's percentages, when the script passes one
+    // (the documents otherwise pass their element, which native code does not use).
     Engine::Value Param1;
     // A snapshot: its number; the depth check: the series' number of snapshots; a delete: the
     // snapshot's UUID; unused for the machine list.

@@ -1,3 +1,4 @@
+#include "app/TakeProgress.h"
 #include "app/WorkerBody.h"
 #include "app/Workers.h"
 #include "vm/VBoxManageRuns.h"
@@ -10,8 +11,12 @@ void TakeSnapshotWorker(TakeSnapshotParams params) {
     RunWorkerBody(
         params,
         [&] {
+            // The script may hand a function as the first parameter to be shown the progress.
+            TakeProgress progress(params.Param1.AsFunction());
             const std::string output =
-                Vm::RunTakeSnapshot(params.CommandLine, params.TimeoutSeconds);
+                Vm::RunTakeSnapshot(params.CommandLine, params.TimeoutSeconds,
+                                    [&progress](int percent) { progress.Offer(percent); });
+            progress.Stop();
             uuid = params.NeedsUuid
                        ? Vm::TakenSnapshotUuid(output, params.SnapshotName, params.ListCommandLine,
                                                params.TimeoutSeconds)

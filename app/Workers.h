@@ -16,7 +16,9 @@ namespace Tarnwick::App {
 // - failure: (false, 56, the failure text).
 
 // Runs the record's snapshot command and judges its exit code and output; reads the new
-// snapshot's UUID (a take that names none fails when the record needs it).
+// snapshot's UUID (a take that names none fails when the record needs it). When Param1 is a
+// function, it is called on the UI thread with VirtualBox's percentages as they arrive (a slow
+// UI is given the newest only), never after the callback.
 void TakeSnapshotWorker(TakeSnapshotParams params);
 
 // Lists the machine's snapshots and answers how deep its current snapshot lies, how many more

@@ -48,6 +48,12 @@ export function snapshotWindowTexts({ VmName, SnapsPrefix, NumSnapsTaken, NumSna
   };
 }
 
+// VirtualBox's percentage as the take reports it: a whole number from 0 to 100, or null for
+// anything else (it is then not shown).
+export function takePercent(value) {
+  return Number.isInteger(value) && value >= 0 && value <= 100 ? value : null;
+}
+
 // A close while a series runs asks first; quitting during a take waits for it.
 export function closeQuestionText(numSnapsTaken, numSnapsTotal) {
   return `A series is running (${numSnapsTaken} of ${numSnapsTotal} taken). Stop it and quit?`;

@@ -1,7 +1,7 @@
 // The snapshot dialogue: takes one snapshot behind a turning spinner and closes with the outcome.
 // It cannot be closed by the user while the snapshot runs, so the sequence never moves on before
 // the snapshot has ended.
-import { QuittingAfterTakeText, closeQuestionText, snapshotWindowTexts } from './progress_text.js';
+import { QuittingAfterTakeText, closeQuestionText, snapshotWindowTexts, takePercent } from './progress_text.js';
 import { chooseSpinnerStyle, spinnerDots } from './spinner.js';
 
 // The picture is drawn once (each dot is a round-capped arc of almost no length: a disc); the
@@ -35,6 +35,19 @@ function showWhatIsTaken(parameters) {
   machine.textContent = texts.machine;
   machine.title = texts.machine;
   document.getElementById('snapshot_progress').textContent = `${texts.snapshot} (${texts.count})`;
+}
+
+// VirtualBox's percentage as it arrives; the take's callback ends the showing.
+function showPercent(value) {
+  const percent = takePercent(value);
+  if (percent === null || closing)
+    return;
+  document.getElementById('snapshot_percent').hidden = false;
+  document.getElementById('snapshot_percent_text').textContent = `${percent}%`;
+  const bar = document.getElementById('snapshot_percent_bar');
+  bar.setAttribute('aria-valuenow', String(percent));
+  bar.setAttribute('aria-valuetext', `${percent}%`);
+  bar.firstElementChild.style.width = `${percent}%`;
 }
 
 // A close of the main window while this snapshot runs comes here: the question is asked in this
@@ -103,7 +116,7 @@ async function takeSnapshot() {
       await new Promise((resolve) => setTimeout(resolve, wait));
     // A series that deletes its older snapshots needs this one's UUID: without it the take fails.
     const needsUuid = Number(parameters?.KeepNewest ?? 0) > 0 ? 1 : 0;
-    const started = await view.tisCallNativeAsync(1, finishSnapshot, document.documentElement, number, needsUuid);
+    const started = await view.tisCallNativeAsync(1, finishSnapshot, showPercent, number, needsUuid);
     // The native side has reported why it could not start; the sequence only has to end.
     if (started === false)
       closeWith({ Result: false, ErrorId: 0, ErrorMessage: '', IsReported: true });

@@ -4,9 +4,12 @@
 #include "vm/ChildProcessPlatform.h"
 #include "vm/CommandLine.h"
 #include "vm/FailureDetail.h"
+#include "vm/ProgressLine.h"
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string_view>
 
 namespace Tarnwick::Vm {
 namespace {
@@ -80,8 +83,14 @@ bool ChildProcess::CreateChildProc() {
                                            error),
                              "Program : " + CommandLine::ProgramPath(commandLine) +
                                  "\nSystem message : " + Platform::SystemErrorMessage(error)));
+        Platform::OutputWatcher watch;
+        if (progressObserver)
+            watch = [this, reader = ProgressLineReader()](std::string_view piece) mutable {
+                if (const std::optional<int> percent = reader.Feed(piece))
+                    progressObserver(*percent);
+            };
         switch (Platform::WaitWhileReading(*run, std::chrono::milliseconds(timeoutMilliseconds),
-                                           MaxOutputBytes)) {
+                                           MaxOutputBytes, watch)) {
         case Platform::WaitOutcome::Exited:
             break;
         case Platform::WaitOutcome::TimedOut:

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,12 @@ public:
     // background, so it never blocks on a full pipe and never lingers as a zombie.
     bool Close();
 
+    // Called on the running thread, while the child runs, with each new percentage of
+    // VBoxManage's progress line (in order, each differing from the one before). It must return
+    // quickly and raise nothing: the pipe is not read meanwhile. Not called after ExecuteProc.
+    using ProgressObserver = std::function<void(int percent)>;
+    void ObserveProgress(ProgressObserver observer) { progressObserver = std::move(observer); }
+
     std::int32_t TimeoutMilliseconds() const { return timeoutMilliseconds; }
     // The process ID of the child this object holds (0 when none), for diagnostics and tests.
     std::int64_t ChildProcessId() const;
@@ -65,6 +72,7 @@ private:
     std::unique_ptr<Platform::Run, Platform::RunCloser> run;
     std::string commandLine;
     std::string output;
+    ProgressObserver progressObserver;
 };
 
 } // namespace Tarnwick::Vm

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Tarnwick::Vm::Platform {
 
@@ -32,8 +34,11 @@ std::string SystemErrorMessage(SystemErrorCode code);
 enum class WaitOutcome { Exited, TimedOut, Failed };
 // Waits until the child has ended or the time-out has passed, reading the pipe meanwhile so
 // that the child never blocks on a full pipe. At most `keepBytes` bytes are kept; more marks
-// the output as too long and is drained and discarded.
-WaitOutcome WaitWhileReading(Run& run, std::chrono::milliseconds timeout, std::size_t keepBytes);
+// the output as too long and is drained and discarded. `watch` (when set) is given every piece
+// read, as it is read, on the waiting thread.
+using OutputWatcher = std::function<void(std::string_view)>;
+WaitOutcome WaitWhileReading(Run& run, std::chrono::milliseconds timeout, std::size_t keepBytes,
+                             const OutputWatcher& watch);
 
 // The ended child's exit code; false when it cannot be had.
 bool FetchExitCode(Run& run, std::uint32_t& exitCode);

@@ -76,12 +76,14 @@ struct Run {
 namespace {
 
 // Reads what the pipe holds now, without blocking, up to `maxChunks` reads.
-void ReadAvailable(Run& run, std::size_t keepBytes, int maxChunks) {
+void ReadAvailable(Run& run, std::size_t keepBytes, int maxChunks, const OutputWatcher& watch) {
     char buffer[ReadChunkBytes];
     for (int chunk = 0; chunk < maxChunks && !run.pipeAtEnd;) {
         const ssize_t count = ::read(run.readEnd.Get(), buffer, sizeof buffer);
         if (count > 0) {
             run.output.Append(buffer, static_cast<std::size_t>(count), keepBytes);
+            if (watch)
+                watch(std::string_view(buffer, static_cast<std::size_t>(count)));
             ++chunk;
         } else if (count == 0) {
             run.pipeAtEnd = true;
@@ -115,13 +117,14 @@ ReapOutcome TryReap(Run& run) {
 using Clock = std::chrono::steady_clock;
 
 // Waits for the child to end, reading the pipe meanwhile; without a deadline it waits for good.
-WaitOutcome WaitUntil(Run& run, std::optional<Clock::time_point> deadline, std::size_t keepBytes) {
+WaitOutcome WaitUntil(Run& run, std::optional<Clock::time_point> deadline, std::size_t keepBytes,
+                      const OutputWatcher& watch) {
     for (;;) {
         switch (TryReap(run)) {
         case ReapOutcome::Reaped:
             // Everything the child wrote is in the pipe now; take it without waiting for the end
             // of the pipe, which a grandchild may hold open.
-            ReadAvailable(run, keepBytes, ChunksAfterExit);
+            ReadAvailable(run, keepBytes, ChunksAfterExit, watch);
             return WaitOutcome::Exited;
         case ReapOutcome::Failed:
             return WaitOutcome::Failed;
@@ -148,7 +151,7 @@ WaitOutcome WaitUntil(Run& run, std::optional<Clock::time_point> deadline, std::
         if (::poll(fds, count, timeoutMs) < 0 && errno != EINTR)
             return WaitOutcome::Failed;
         if (watchPipe && fds[0].revents != 0)
-            ReadAvailable(run, keepBytes, ChunksPerWakeUp);
+            ReadAvailable(run, keepBytes, ChunksPerWakeUp, watch);
     }
 }
 
@@ -163,7 +166,9 @@ void RunCloser::operator()(Run* run) const noexcept {
     // closing the pipe on it would end it with SIGPIPE at its next write. Keep draining the pipe
     // and reap it when it ends.
     try {
-        std::thread([orphan = std::move(owned)] { WaitUntil(*orphan, std::nullopt, 0); }).detach();
+        std::thread([orphan = std::move(owned)] {
+            WaitUntil(*orphan, std::nullopt, 0, {});
+        }).detach();
     } catch (...) {
         // No thread to spare: the pipe is closed and the child is left to the system.
     }
@@ -236,8 +241,9 @@ std::string SystemErrorMessage(SystemErrorCode code) {
     return std::generic_category().message(static_cast<int>(code));
 }
 
-WaitOutcome WaitWhileReading(Run& run, std::chrono::milliseconds timeout, std::size_t keepBytes) {
-    return WaitUntil(run, Clock::now() + timeout, keepBytes);
+WaitOutcome WaitWhileReading(Run& run, std::chrono::milliseconds timeout, std::size_t keepBytes,
+                             const OutputWatcher& watch) {
+    return WaitUntil(run, Clock::now() + timeout, keepBytes, watch);
 }
 
 bool FetchExitCode(Run& run, std::uint32_t& exitCode) {

@@ -90,7 +90,7 @@ namespace {
 
 // Reads what the pipe holds now, up to `maxChunks` reads, without blocking: only what
 // PeekNamedPipe reports is asked for. True when anything was read.
-bool ReadAvailable(Run& run, std::size_t keepBytes, int maxChunks) {
+bool ReadAvailable(Run& run, std::size_t keepBytes, int maxChunks, const OutputWatcher& watch) {
     std::vector<char>& buffer = run.buffer;
     bool readAny = false;
     for (int chunk = 0; chunk < maxChunks && run.readError == 0; ++chunk) {
@@ -111,6 +111,8 @@ bool ReadAvailable(Run& run, std::size_t keepBytes, int maxChunks) {
             return readAny;
         }
         run.output.Append(buffer.data(), count, keepBytes);
+        if (watch && count > 0)
+            watch(std::string_view(buffer.data(), count));
         readAny = readAny || count > 0;
     }
     return readAny;
@@ -120,12 +122,12 @@ using Clock = std::chrono::steady_clock;
 
 // Waits for the child to end, reading the pipe meanwhile; without a deadline it waits for good.
 WaitOutcome WaitUntil(Run& run, std::optional<Clock::time_point> deadline, std::size_t keepBytes,
-                      DWORD longestSlice) {
+                      DWORD longestSlice, const OutputWatcher& watch) {
     DWORD slice = FirstSliceMilliseconds;
     for (;;) {
         // Data first: a child blocked on a full pipe can do nothing else. While data comes, the
         // process handle is only looked at, not waited on.
-        const bool dataCame = ReadAvailable(run, keepBytes, ChunksPerLook);
+        const bool dataCame = ReadAvailable(run, keepBytes, ChunksPerLook, watch);
         if (dataCame)
             slice = FirstSliceMilliseconds;
         DWORD wait = dataCame ? 0 : slice;
@@ -141,7 +143,7 @@ WaitOutcome WaitUntil(Run& run, std::optional<Clock::time_point> deadline, std::
             // Everything the child wrote is in the pipe now; take it without waiting for the end
             // of the pipe, which a grandchild may hold open.
             run.exited = true;
-            ReadAvailable(run, keepBytes, ChunksAfterExit);
+            ReadAvailable(run, keepBytes, ChunksAfterExit, watch);
             return WaitOutcome::Exited;
         case WAIT_TIMEOUT:
             if (!dataCame)
@@ -165,7 +167,7 @@ void RunCloser::operator()(Run* run) const noexcept {
     // closing the pipe on it would fail its next write. Keep draining the pipe until it ends.
     try {
         std::thread([orphan = std::move(owned)] {
-            WaitUntil(*orphan, std::nullopt, 0, LongestOrphanSliceMilliseconds);
+            WaitUntil(*orphan, std::nullopt, 0, LongestOrphanSliceMilliseconds, {});
         }).detach();
     } catch (...) {
         // No thread to spare: the pipe is closed and the child is left to itself.
@@ -250,8 +252,9 @@ std::string SystemErrorMessage(SystemErrorCode code) {
     return message.empty() ? "Unknown error " + std::to_string(code) : message;
 }
 
-WaitOutcome WaitWhileReading(Run& run, std::chrono::milliseconds timeout, std::size_t keepBytes) {
-    return WaitUntil(run, Clock::now() + timeout, keepBytes, LongestSliceMilliseconds);
+WaitOutcome WaitWhileReading(Run& run, std::chrono::milliseconds timeout, std::size_t keepBytes,
+                             const OutputWatcher& watch) {
+    return WaitUntil(run, Clock::now() + timeout, keepBytes, LongestSliceMilliseconds, watch);
 }
 
 bool FetchExitCode(Run& run, std::uint32_t& exitCode) {

@@ -5,6 +5,7 @@
 #include "vm/FailureDetail.h"
 
 #include <optional>
+#include <utility>
 
 namespace Tarnwick::Vm {
 namespace {
@@ -27,10 +28,11 @@ MachineList RunListVms(const std::string& commandLine, std::int32_t timeoutSecon
     return ParseMachineList(run.output);
 }
 
-std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeoutSeconds) {
-    CommandRun run = RunCommand(commandLine, timeoutSeconds,
-                                "Child process could not be initiated to take a snapshot.",
-                                "Could not execute child process to take a snapshot.");
+std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeoutSeconds,
+                            ChildProcess::ProgressObserver observer) {
+    CommandRun run = RunCommand(
+        commandLine, timeoutSeconds, "Child process could not be initiated to take a snapshot.",
+        "Could not execute child process to take a snapshot.", std::move(observer));
     if (const std::optional<std::string> reason = JudgeSnapshotRun(run.exitCode, run.output))
         Raise(*reason);
     return std::move(run.output);

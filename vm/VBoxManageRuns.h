@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vm/ChildProcess.h"
 #include "vm/SnapshotTree.h"
 #include "vm/VmControl.h"
 
@@ -19,7 +20,9 @@ namespace Tarnwick::Vm {
 MachineList RunListVms(const std::string& commandLine, std::int32_t timeoutSeconds);
 
 // A take: exit code 0 and the progress line, or the failure text; returns the output.
-std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeoutSeconds);
+// `observer` (when set) is given the progress line's percentages as they come.
+std::string RunTakeSnapshot(const std::string& commandLine, std::int32_t timeoutSeconds,
+                            ChildProcess::ProgressObserver observer = {});
 
 // The UUID of the snapshot `snapshotName` that a successful take made: from the take's English
 // sentence when it is there, else from the machine's snapshot list after the take

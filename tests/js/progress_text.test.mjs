@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  cancelledMessage, completedMessage, progressCaption, snapshotWindowTexts,
+  cancelledMessage, completedMessage, progressCaption, snapshotWindowTexts, takePercent,
 } from '../../ui/progress_text.js';
 
 test('counts agree with their nouns and verbs, and the machine is named where known', () => {
@@ -30,4 +30,11 @@ test('the snapshot window names the machine, the snapshot about to be taken and 
     { machine: 'Build Box', snapshot: 'nightly-3', count: '3 of 5' });
   assert.deepEqual(snapshotWindowTexts({ VmName: 'A', SnapsPrefix: '', NumSnapsTaken: 0, NumSnapsTotal: 1 }),
     { machine: 'A', snapshot: '1', count: '1 of 1' });
+});
+
+test("only VirtualBox's whole percentages from 0 to 100 are shown", () => {
+  const cases = [[0, 0], [40, 40], [100, 100], ['70', null], [-1, null], [101, null], [12.5, null],
+    [undefined, null], [null, null], ['', null], ['abc', null]];
+  for (const [value, expected] of cases)
+    assert.equal(takePercent(value), expected, String(value));
 });

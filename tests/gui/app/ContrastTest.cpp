@@ -97,6 +97,8 @@ TEST(Contrast, EveryDocumentInEveryStateReachesWcagAA) {
                  "view.dialog('snapshot_dialogue.html', {StartAt: Date.now() + 60000, "
                  "NumSnapsTaken: 1, NumSnapsTotal: 3, SnapsPrefix: 'Snapshot_', VmName: 'Build "
                  "Box'}, 360, 360);",
+                 "document.getElementById('snapshot_percent').hidden = false;"
+                 "document.getElementById('snapshot_percent_text').textContent = '40%';"
                  "document.getElementById('close_question').hidden = false;"},
             };
             for (const auto& dialogue : dialogues) {

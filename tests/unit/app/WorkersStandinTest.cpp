@@ -114,6 +114,30 @@ TEST_F(WorkersStandinTest, SnapshotOutcomesAreJudgedByExitCodeAndProgressText) {
 
 // VirtualBox's own reason reaches the user after the first line: the unknown machine, the
 // depth limit.
+// A function as the first parameter is shown the take's percentages on the UI thread, in order,
+// while the take runs, and all of them before the take's callback.
+TEST_F(WorkersStandinTest, ASlowTakeShowsItsPercentagesBeforeItsCallback) {
+    standin.CreateVm("vm");
+    standin.Set("take.duration_ms", "1500");
+    const auto shown = std::make_shared<RecordingCallback>();
+    TakeSnapshotParams params = Take("vm", 1);
+    params.Param1 = Value::Function(shown);
+    const Values arguments = TakeOnce(std::move(params));
+    EXPECT_EQ(arguments, Success(NewestUuid("vm")));
+    const auto calls = shown->Calls();
+    ASSERT_GE(calls.size(), 3u) << "a prompt UI sees the steps of a slow take";
+    int last = -1;
+    for (const auto& call : calls) {
+        EXPECT_TRUE(call.onUiThread);
+        ASSERT_EQ(call.arguments.size(), 1u);
+        EXPECT_GT(call.arguments[0].ToInt(), last);
+        EXPECT_LE(call.arguments[0].ToInt(), 100);
+        last = call.arguments[0].ToInt();
+        EXPECT_LE(call.when, callback->Calls().at(0).when);
+    }
+    EXPECT_LT(calls.front().arguments[0].ToInt(), 50);
+}
+
 TEST_F(WorkersStandinTest, ASnapshotVirtualBoxRefusesFailsWithItsReason) {
     const std::string badExit =
         "Child process did not exit correctly while taking a snapshot.\n\nExit code : 1\n"

@@ -11,8 +11,11 @@
 #include "common/TempFolder.h"
 #include "common/TestPlatform.h"
 #include "vm/SnapshotDepthLimit.h"
+#include "vm/VBoxManageRuns.h"
+#include "vm/VmControl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
@@ -210,6 +213,40 @@ TEST_F(SnapshotOperationsTest, FailuresOffTheUiThreadCarryVBoxManagesOwnText) {
         EXPECT_EQ(Names("vm"), std::vector<std::string>{"keep1"});
     }
     EXPECT_TRUE(LoggedErrors().empty());
+}
+
+// The runner hands on each percentage while the child still runs: a slow take's first step
+// arrives long before its end, and every step arrives once, in order, after the warnings.
+TEST_F(SnapshotOperationsTest, ATakesProgressArrivesInOrderWhileItRuns) {
+    using Clock = std::chrono::steady_clock;
+    standin.CreateVm("vm");
+    standin.Set("output.warnings", "both");
+    standin.Set("take.duration_ms", "3000");
+    std::vector<int> percents;
+    std::vector<Clock::time_point> arrivals;
+    const std::string raised = TextRaisedOffUiThread([&] {
+        Vm::RunTakeSnapshot(Vm::SnapshotCommandLine(folder.Path(), "vm", "s", 1), TimeoutSeconds,
+                            [&](int percent) {
+                                percents.push_back(percent);
+                                arrivals.push_back(Clock::now());
+                            });
+    });
+    const Clock::time_point ended = Clock::now();
+    EXPECT_EQ(raised, "");
+    EXPECT_EQ(percents, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    ASSERT_FALSE(arrivals.empty());
+    EXPECT_GT(ended - arrivals.front(), std::chrono::milliseconds(1500));
+
+    // A take that fails after its first step has shown that step, and nothing after it.
+    standin.Set("take.duration_ms", "");
+    standin.Fill("vm", 249, "f"); // to the limit, below the first take
+    percents.clear();
+    const std::string failure = TextRaisedOffUiThread([&] {
+        Vm::RunTakeSnapshot(Vm::SnapshotCommandLine(folder.Path(), "vm", "s", 2), TimeoutSeconds,
+                            [&](int percent) { percents.push_back(percent); });
+    });
+    EXPECT_NE(failure, "");
+    EXPECT_EQ(percents, std::vector<int>{0});
 }
 
 TEST_F(SnapshotOperationsTest, ADeleteWithoutProgressFailsWithWhatItPrinted) {
