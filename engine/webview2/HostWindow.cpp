@@ -58,6 +58,21 @@ LRESULT HostWindow::HitTestForRole(std::string_view role) {
     return HTCLIENT;
 }
 
+LRESULT HostWindow::HitTestForEdge(std::string_view edge) {
+    struct Edge {
+        std::string_view name;
+        LRESULT hit;
+    };
+    static constexpr Edge edges[] = {
+        {"n", HTTOP},    {"ne", HTTOPRIGHT},   {"e", HTRIGHT}, {"se", HTBOTTOMRIGHT},
+        {"s", HTBOTTOM}, {"sw", HTBOTTOMLEFT}, {"w", HTLEFT},  {"nw", HTTOPLEFT},
+    };
+    for (const Edge& e : edges)
+        if (e.name == edge)
+            return e.hit;
+    return HTNOWHERE;
+}
+
 HostWindow::HostWindow(int width, int height, int minimumWidthAt96, int minimumHeightAt96,
                        HWND ownerWindow, Handlers windowHandlers)
     : owner(ownerWindow), minimumWidth(minimumWidthAt96), minimumHeight(minimumHeightAt96),
@@ -103,7 +118,7 @@ void HostWindow::Show() {
     if (!window)
         return;
     // A modal dialogue: its owner takes no input until the dialogue is gone.
-    if (owner)
+    if (owner && modal)
         ::EnableWindow(owner, FALSE);
     ::ShowWindow(window, SW_SHOW);
     ::SetForegroundWindow(window);
@@ -125,14 +140,30 @@ void HostWindow::ToggleMaximize() {
 }
 
 void HostWindow::BeginMove() {
+    PressNonClient(HitTestForRole("caption"));
+}
+
+void HostWindow::BeginResize(LRESULT edge) {
+    if (edge >= HTLEFT && edge <= HTBOTTOMRIGHT)
+        PressNonClient(edge);
+}
+
+void HostWindow::PressNonClient(LRESULT hit) {
     if (!window)
         return;
     POINT cursor{};
     ::GetCursorPos(&cursor);
-    // The press went to the web view; the move loop belongs to this window.
+    // The press went to the web view; the move or sizing loop belongs to this window.
     ::ReleaseCapture();
-    ::SendMessageW(window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HitTestForRole("caption")),
+    ::SendMessageW(window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
                    MAKELPARAM(cursor.x, cursor.y));
+}
+
+void HostWindow::SetModal(bool blocksOwner) {
+    modal = blocksOwner;
+    // Before it shows, Show() disables the owner; a dialogue that lets go re-enables it.
+    if (owner && window && ::IsWindowVisible(window))
+        ::EnableWindow(owner, modal ? FALSE : TRUE);
 }
 
 void HostWindow::RequestClose() {
@@ -227,9 +258,10 @@ LRESULT HostWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE:
         // The taskbar, Alt+F4 or another program asked; the document's own close comes through
-        // Close(). A dialogue that must stay open ignores it.
-        if (!closePrevented)
-            RequestClose();
+        // Close(). A dialogue that must stay open ignores it; a document that asks first answers.
+        if (closePrevented || (handlers.closeAsked && handlers.closeAsked()))
+            return 0;
+        RequestClose();
         return 0;
     case WM_QUERYENDSESSION:
         if (closePrevented)

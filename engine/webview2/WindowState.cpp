@@ -146,6 +146,10 @@ std::shared_ptr<WindowState> WindowState::CreateFrame(std::shared_ptr<ScriptCall
         if (const auto self = weak.lock(); self && self->controller)
             self->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     };
+    handlers.closeAsked = [weak] {
+        const auto self = weak.lock();
+        return self && self->HandCloseRequestToDocument();
+    };
     const HWND ownerWindow = opener && opener->frame ? opener->frame->Handle() : nullptr;
     state->frame = std::make_unique<HostWindow>(width, height, state->isMain ? mainMinimumWidth : 0,
                                                 state->isMain ? mainMinimumHeight : 0, ownerWindow,
@@ -459,6 +463,19 @@ void WindowState::Destroyed() {
     }
     if (isMain)
         Quit();
+}
+
+bool WindowState::HandCloseRequestToDocument() {
+    WindowState* asking = nullptr;
+    for (WindowState* state = this; state && state->IsOpen();
+         state = state->openDialog ? Access::StateOf(*state->openDialog).get() : nullptr) {
+        if (state->asksBeforeClose)
+            asking = state;
+    }
+    if (!asking)
+        return false;
+    asking->PostScript("window.__tarnwickBridge.closeRequested();", {});
+    return true;
 }
 
 void WindowState::PreventClose(bool prevent) {

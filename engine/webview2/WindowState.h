@@ -114,6 +114,7 @@ public:
     void MinimizeWindow() override;
     void ToggleMaximizeWindow() override;
     void BeginMove(int x, int y) override;
+    void BeginResize(const std::string& edge, int x, int y) override;
     void SelectFolder(const std::string& caption, const std::string& start,
                       std::unique_ptr<ScriptReply> reply) override;
     bool FileExists(const std::string& path) override;
@@ -121,6 +122,13 @@ public:
                     int height, std::unique_ptr<ScriptReply> reply) override;
     std::optional<std::string> DialogParameters() const override;
     void PreventClose(bool prevent) override;
+    void AskBeforeClose(bool ask) override { asksBeforeClose = ask; }
+    void SetModal(bool modal) override;
+    bool CopyText(const std::string& text) override;
+
+    // A user asked to close this window: the deepest open window, from this one through its open
+    // dialogues, whose document asks before a close gets the request. False when none asks.
+    bool HandCloseRequestToDocument();
 
 private:
     struct ScriptResult {
@@ -128,6 +136,7 @@ private:
         std::optional<JsonValue> value;
         std::string error;
     };
+    bool asksBeforeClose = false;
     std::int64_t nextScriptId = 1;
     std::map<std::int64_t, std::shared_ptr<ScriptResult>> scriptsRunning;
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace Tarnwick::Testing {
 namespace {
@@ -37,13 +38,19 @@ SIZE MinimumTrackSize(HWND window) {
 struct Counted {
     int closingHandlerRuns = 0;
     int destroyedCalls = 0;
+    int closeRequestsTaken = 0;
     bool busy = false;
+    bool documentAsks = false;
     std::unique_ptr<HostWindow> window;
 
     explicit Counted(HWND owner = nullptr) {
         HostWindow::Handlers handlers;
         handlers.destroyed = [this] { ++destroyedCalls; };
         handlers.busy = [this] { return busy; };
+        handlers.closeAsked = [this] {
+            closeRequestsTaken += documentAsks ? 1 : 0;
+            return documentAsks;
+        };
         window = std::make_unique<HostWindow>(490, 470, 490, 470, owner, std::move(handlers));
         window->SetClosingHandler([this] { ++closingHandlerRuns; });
     }
@@ -110,6 +117,48 @@ TEST(HostWindowRoles, EachRoleActsAsItsNonClientPart) {
     EXPECT_EQ(inside, HTCLIENT);
 }
 
+TEST(HostWindowRoles, EachResizeEdgeIsItsSizingBorder) {
+    struct Case {
+        const char* edge;
+        LRESULT hit;
+    };
+    for (const Case c :
+         {Case{"n", HTTOP}, Case{"ne", HTTOPRIGHT}, Case{"e", HTRIGHT}, Case{"se", HTBOTTOMRIGHT},
+          Case{"s", HTBOTTOM}, Case{"sw", HTBOTTOMLEFT}, Case{"w", HTLEFT}, Case{"nw", HTTOPLEFT},
+          Case{"", HTNOWHERE}, Case{"N", HTNOWHERE}, Case{"north", HTNOWHERE},
+          Case{"en", HTNOWHERE}, Case{"caption", HTNOWHERE}})
+        EXPECT_EQ(HostWindow::HitTestForEdge(c.edge), c.hit) << '"' << c.edge << '"';
+}
+
+// What reaches a window's procedure as a press on its frame, recorded instead of starting the
+// system's loop (which needs a pressed button).
+struct WatchedPresses {
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCLBUTTONDOWN) {
+            pressed.push_back(static_cast<LRESULT>(wParam));
+            return 0;
+        }
+        return ::CallWindowProcW(original, window, message, wParam, lParam);
+    }
+    static inline WNDPROC original = nullptr;
+    static inline std::vector<LRESULT> pressed;
+};
+
+TEST(HostWindowRoles, OnlyAnEdgeStartsASizingLoop) {
+    Counted main;
+    WatchedPresses::pressed.clear();
+    WatchedPresses::original = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(main.window->Handle(), GWLP_WNDPROC,
+                            reinterpret_cast<LONG_PTR>(&WatchedPresses::Procedure)));
+    for (const char* edge : {"se", "w", "n", "", "x", "caption"})
+        main.window->BeginResize(HostWindow::HitTestForEdge(edge));
+    main.window->BeginResize(HTCAPTION);
+    main.window->BeginResize(HTCLOSE);
+    ::SetWindowLongPtrW(main.window->Handle(), GWLP_WNDPROC,
+                        reinterpret_cast<LONG_PTR>(WatchedPresses::original));
+    EXPECT_EQ(WatchedPresses::pressed, (std::vector<LRESULT>{HTBOTTOMRIGHT, HTLEFT, HTTOP}));
+}
+
 TEST(HostWindowClosing, CloseMessageRunsTheClosingHandlerOnceAndDestroys) {
     Counted main;
     ::SendMessageW(main.window->Handle(), WM_CLOSE, 0, 0);
@@ -133,6 +182,29 @@ TEST(HostWindowClosing, PreventCloseIgnoresTheCloseMessageButNotTheProgramsClose
     dialog.window->Close(); // the document's own view.close
     EXPECT_FALSE(dialog.window->IsOpen());
     EXPECT_EQ(dialog.closingHandlerRuns, 1);
+}
+
+TEST(HostWindowClosing, AUsersCloseGoesToTheDocumentThatAsks) {
+    Counted main;
+    main.documentAsks = true;
+    ::SendMessageW(main.window->Handle(), WM_CLOSE, 0, 0);
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(main.window->IsOpen());
+    EXPECT_EQ(main.closeRequestsTaken, 1);
+    EXPECT_EQ(main.closingHandlerRuns, 0);
+
+    // The document answers by closing (no handler of its kept the window).
+    main.window->Close();
+    EXPECT_FALSE(main.window->IsOpen());
+    EXPECT_EQ(main.closingHandlerRuns, 1);
+
+    // A prevented close is not even offered to the document.
+    Counted dialog;
+    dialog.documentAsks = true;
+    dialog.window->PreventClose(true);
+    ::SendMessageW(dialog.window->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialog.closeRequestsTaken, 0);
+    EXPECT_TRUE(dialog.window->IsOpen());
 }
 
 TEST(HostWindowClosing, ACloseWaitsForTheCallsInProgress) {
@@ -180,6 +252,29 @@ TEST(HostWindowDialogue, TheOwnerTakesNoInputWhileItsDialogueIsOpen) {
     dialogue.window->Close();
     EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
     EXPECT_TRUE(main.window->IsOpen());
+}
+
+TEST(HostWindowDialogue, ADialogueThatIsNotModalLeavesItsOwnerFree) {
+    Counted main;
+    main.window->Show();
+    Counted dialogue(main.window->Handle());
+    // Set before it shows: the owner is never disabled.
+    dialogue.window->SetModal(false);
+    dialogue.window->Show();
+    EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
+    dialogue.window->SetModal(true);
+    EXPECT_FALSE(::IsWindowEnabled(main.window->Handle()));
+    dialogue.window->SetModal(false);
+    EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
+    // Still owned: it stays over its owner and goes with it.
+    EXPECT_EQ(::GetWindow(dialogue.window->Handle(), GW_OWNER), main.window->Handle());
+    dialogue.window->SetModal(true);
+    dialogue.window->Close();
+    EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
+
+    // A window without an owner has nobody to block.
+    main.window->SetModal(true);
+    EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
 }
 
 } // namespace

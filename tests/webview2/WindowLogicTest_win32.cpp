@@ -82,6 +82,33 @@ protected:
         };
     }
 
+    // A dialogue over the main window, shown, with a page of its own.
+    std::shared_ptr<WindowState> OpenDialogue(std::shared_ptr<FakePage::Record> dialoguePage) {
+        WindowState::DialogSetup setup{state, std::nullopt, nullptr};
+        auto dialogue = WindowState::CreateFrame(state->handler, std::move(setup), 360, 360);
+        dialogue->AttachPage(std::make_unique<FakePage>(std::move(dialoguePage)));
+        state->openDialog = &Access::RegisterWindow(dialogue);
+        state->frame->Show();
+        dialogue->frame->Show();
+        return dialogue;
+    }
+
+    // Sends one view.<name>(args) call of `target`'s document; the reply JSON it got.
+    static std::string Call(WindowState& target, const FakePage::Record& targetPage,
+                            const std::string& name, const std::string& argsJson) {
+        const std::size_t before = targetPage.posted.size();
+        target.OnWebMessage(R"({"call":1,"message":{"name":")" + name + R"(","args":)" + argsJson +
+                            "}}");
+        return targetPage.posted.size() == before + 1 ? targetPage.posted.back() : "no reply";
+    }
+
+    static int CloseRequestsIn(const FakePage::Record& record) {
+        int count = 0;
+        for (const std::string& script : record.scripts)
+            count += script.find("__tarnwickBridge.closeRequested()") != std::string::npos;
+        return count;
+    }
+
     std::shared_ptr<FakePage::Record> page = std::make_shared<FakePage::Record>();
     std::shared_ptr<WindowState> state;
     Engine::Window* window = nullptr;
@@ -235,6 +262,97 @@ TEST_F(WindowLogicTest, ACallEndsWhenTheEngineStopsMeanwhile) {
     // Nothing waits any more once the engine has stopped.
     EXPECT_THROW(window->Evaluate("return 2;"), std::runtime_error);
     EXPECT_EQ(page->scripts.size(), 1u);
+}
+
+TEST_F(WindowLogicTest, AUsersCloseGoesToTheDeepestDocumentThatAsks) {
+    const auto dialoguePage = std::make_shared<FakePage::Record>();
+    const auto dialogue = OpenDialogue(dialoguePage);
+    const HWND main = state->frame->Handle();
+    const std::string resolved = R"({"reply":1,"text":"{\"value\":{\"t\":\"u\"}}"})";
+
+    // The main document asks, its dialogue does not: the main document is asked.
+    EXPECT_EQ(Call(*state, *page, "askBeforeClose", R"([{"t":"b","v":true}])"), resolved);
+    ::SendMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(CloseRequestsIn(*page), 1);
+    EXPECT_EQ(CloseRequestsIn(*dialoguePage), 0);
+
+    // Both ask: the dialogue, which stands over the main window, is asked, whichever window
+    // the request reached.
+    Call(*dialogue, *dialoguePage, "askBeforeClose", R"([{"t":"b","v":true}])");
+    ::SendMessageW(main, WM_CLOSE, 0, 0);
+    ::SendMessageW(dialogue->frame->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(CloseRequestsIn(*page), 1);
+    EXPECT_EQ(CloseRequestsIn(*dialoguePage), 2);
+    EXPECT_TRUE(state->IsOpen());
+    EXPECT_TRUE(dialogue->IsOpen());
+
+    // Neither asks any more: the request closes the window it reached, and its dialogue with it.
+    Call(*state, *page, "askBeforeClose", R"([{"t":"b","v":false}])");
+    Call(*dialogue, *dialoguePage, "askBeforeClose", R"([{"t":"i","v":0}])");
+    ::SendMessageW(main, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 200 && state->IsOpen(); ++i) {
+        MSG message{};
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&message);
+        ::Sleep(10);
+    }
+    EXPECT_FALSE(state->IsOpen());
+    EXPECT_FALSE(dialogue->IsOpen());
+    EXPECT_EQ(CloseRequestsIn(*page) + CloseRequestsIn(*dialoguePage), 3);
+}
+
+TEST_F(WindowLogicTest, ADialogueDecidesWhetherItsOpenerWaits) {
+    const auto dialoguePage = std::make_shared<FakePage::Record>();
+    const auto dialogue = OpenDialogue(dialoguePage);
+    const HWND main = state->frame->Handle();
+    EXPECT_FALSE(::IsWindowEnabled(main));
+    Call(*dialogue, *dialoguePage, "setModal", R"([{"t":"b","v":false}])");
+    EXPECT_TRUE(::IsWindowEnabled(main));
+    Call(*dialogue, *dialoguePage, "setModal", R"([{"t":"b","v":true}])");
+    EXPECT_FALSE(::IsWindowEnabled(main));
+    // The main window has no opener to free: its document's call changes nothing.
+    Call(*state, *page, "setModal", R"([{"t":"b","v":false}])");
+    EXPECT_FALSE(::IsWindowEnabled(main));
+    dialogue->frame->Close();
+    EXPECT_TRUE(::IsWindowEnabled(main));
+}
+
+TEST_F(WindowLogicTest, CopiedTextIsOnTheClipboardForEveryProgram) {
+    // What another program pastes: the clipboard's UTF-16 text.
+    const auto pasted = []() -> std::wstring {
+        if (!::OpenClipboard(nullptr))
+            return L"(clipboard busy)";
+        std::wstring text = L"(no text)";
+        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT))
+            if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+                text = chars;
+                ::GlobalUnlock(data);
+            }
+        ::CloseClipboard();
+        return text;
+    };
+    const std::string copied = R"({"reply":1,"text":"{\"value\":{\"t\":\"b\",\"v\":true}}"})";
+    struct Case {
+        const char* argument;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {R"j("Web server 01 (2026-12-17 02:30)")j", L"Web server 01 (2026-12-17 02:30)"},
+        {R"("two\r\nlines \"quoted\"\ttab")", L"two\r\nlines \"quoted\"\ttab"},
+        {R"("")", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            Call(*state, *page, "copyText", std::string(R"([{"t":"s","v":)") + c.argument + "}]"),
+            copied)
+            << c.argument;
+        EXPECT_EQ(pasted(), c.expected) << c.argument;
+    }
+    // Beyond ASCII, as far as the program's narrow encoding holds the text.
+    if (::GetACP() == 1252 || ::GetACP() == CP_UTF8) {
+        Call(*state, *page, "copyText", R"([{"t":"s","v":"caf\u00e9 \u00c5"}])");
+        EXPECT_EQ(pasted(), L"caf\u00e9 \u00c5");
+    }
 }
 
 } // namespace
