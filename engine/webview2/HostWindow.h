@@ -28,8 +28,9 @@ public:
     };
 
     // A hidden window of width x height at 96 DPI (scaled to the window's DPI), never smaller
-    // than the minimum size; with an owner, a dialogue over it, modal until SetModal(false)
-    // (the owner is disabled while the dialogue shows and is modal).
+    // than the minimum size nor larger than the work area of its monitor; with an owner, a dialogue
+    // over it, modal until SetModal(false) (the owner is disabled while the dialogue shows and is
+    // modal).
     HostWindow(int width, int height, int minimumWidth, int minimumHeight, HWND owner,
                Handlers handlers);
     ~HostWindow();
@@ -60,8 +61,9 @@ public:
     // Runs the closing handler (once), then destroys the window.
     void Close();
 
-    // The minimum outer size at a DPI (96 is 100 %).
-    static SIZE MinimumSize(int minimumWidth, int minimumHeight, UINT dpi);
+    // The minimum outer size at a DPI (96 is 100 %), never more than the monitor's work area
+    // holds (a large scale on a small screen): below it the document scrolls.
+    static SIZE MinimumSize(int minimumWidth, int minimumHeight, UINT dpi, SIZE workArea);
     // The non-client hit-test code a window role acts as (HTCLIENT for other names).
     static LRESULT HitTestForRole(std::string_view role);
     // The sizing hit-test code of a resize edge ("n", "ne", ... "nw"; HTNOWHERE for other names).

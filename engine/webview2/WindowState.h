@@ -104,9 +104,14 @@ public:
 
     // What the web view reports; public for the event handlers.
     void OnWebMessage(const std::string& json);
-    // Whether a navigation to `target` may go ahead (this://app/ only; links to the web or mail
-    // go to LaunchUri).
-    bool OnNavigationStarting(const std::string& target);
+    // Whether a navigation to `target` may go ahead: the document Navigate asked for and the
+    // app's documents a user's link leads to, never a reload or a step through the history,
+    // never anything outside this://app/ (links to the web or mail go to LaunchUri).
+    enum class NavigationKind { NewDocument, Reload, BackOrForward };
+    bool OnNavigationStarting(const std::string& target, NavigationKind kind, bool userInitiated);
+    // The view hands the keyboard focus out past its first (backwards) or last control: the
+    // window has nothing else to give it to, so it comes round inside the document.
+    void OnFocusLeavingPage(bool backwards);
 
     // The engine's services.
     bool IsOpen() const override { return page && frame && frame->IsOpen(); }
@@ -137,10 +142,13 @@ private:
         std::string error;
     };
     bool asksBeforeClose = false;
+    // Navigate has asked for a document that has not started loading yet.
+    bool documentRequested = false;
     std::int64_t nextScriptId = 1;
     std::map<std::int64_t, std::shared_ptr<ScriptResult>> scriptsRunning;
 
     bool AttachController(HRESULT result, ICoreWebView2Controller* created);
+    void KeepTheBrowserOut(const ComPtr<ICoreWebView2>& view);
     void ExecuteScript(const std::string& body, const ScriptConstants& constants,
                        std::optional<std::int64_t> resultId);
     void FailRunningScripts(const std::string& reason);

@@ -56,25 +56,42 @@ struct Counted {
     }
 };
 
-TEST(HostWindowSize, MinimumScalesWithTheDpi) {
+TEST(HostWindowSize, MinimumScalesWithTheDpiAsFarAsTheWorkAreaHoldsIt) {
     struct Case {
         UINT dpi;
+        SIZE workArea;
         LONG width;
         LONG height;
     };
+    const SIZE large{3840, 2160};
     for (const Case c :
-         {Case{96, 490, 470}, Case{120, 613, 588}, Case{144, 735, 705}, Case{192, 980, 940}}) {
-        const SIZE least = HostWindow::MinimumSize(490, 470, c.dpi);
-        EXPECT_EQ(least.cx, c.width) << c.dpi;
-        EXPECT_EQ(least.cy, c.height) << c.dpi;
+         {Case{96, large, 490, 470}, Case{120, large, 613, 588}, Case{144, large, 735, 705},
+          Case{192, large, 980, 940},
+          // A small screen (or a large scale on it): the work area is the limit.
+          Case{96, SIZE{800, 600}, 490, 470}, Case{192, SIZE{800, 600}, 800, 600},
+          Case{192, SIZE{1024, 720}, 980, 720}, Case{96, SIZE{480, 400}, 480, 400}}) {
+        const SIZE least = HostWindow::MinimumSize(490, 470, c.dpi, c.workArea);
+        EXPECT_EQ(least.cx, c.width) << c.dpi << " dpi on " << c.workArea.cx;
+        EXPECT_EQ(least.cy, c.height) << c.dpi << " dpi on " << c.workArea.cx;
     }
+}
+
+SIZE WorkAreaOf(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return SIZE{monitor.rcWork.right - monitor.rcWork.left,
+                monitor.rcWork.bottom - monitor.rcWork.top};
 }
 
 TEST(HostWindowSize, TheWindowKeepsItsMinimumAtItsDpiAndAfterADpiChange) {
     Counted main;
     const HWND window = main.window->Handle();
     ASSERT_NE(window, nullptr);
-    const SIZE first = HostWindow::MinimumSize(490, 470, main.window->Dpi());
+    const SIZE room = WorkAreaOf(window);
+    ASSERT_GT(room.cx, 980) << "the test display is too small for 200 %";
+    ASSERT_GT(room.cy, 940) << "the test display is too small for 200 %";
+    const SIZE first = HostWindow::MinimumSize(490, 470, main.window->Dpi(), room);
     EXPECT_EQ(MinimumTrackSize(window).cx, first.cx);
     EXPECT_EQ(MinimumTrackSize(window).cy, first.cy);
     RECT outer{};
@@ -98,6 +115,24 @@ TEST(HostWindowSize, TheWindowKeepsItsMinimumAtItsDpiAndAfterADpiChange) {
     ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
     EXPECT_EQ(MinimumTrackSize(window).cx, 490);
     EXPECT_EQ(MinimumTrackSize(window).cy, 470);
+
+    // At 400 % the minimum would not fit the screen: it is the work area, no more.
+    ASSERT_LT(room.cx, 1960) << "the test display is too large for the clamp";
+    ASSERT_LT(room.cy, 1880) << "the test display is too large for the clamp";
+    RECT huge{0, 0, 1960, 1880};
+    ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(384, 384), reinterpret_cast<LPARAM>(&huge));
+    EXPECT_EQ(MinimumTrackSize(window).cx, room.cx);
+    EXPECT_EQ(MinimumTrackSize(window).cy, room.cy);
+}
+
+TEST(HostWindowSize, TheFirstSizeFitsTheWorkArea) {
+    const SIZE room = WorkAreaOf(nullptr);
+    HostWindow::Handlers none;
+    HostWindow oversized(room.cx + 500, room.cy + 300, 490, 470, nullptr, std::move(none));
+    RECT outer{};
+    ::GetWindowRect(oversized.Handle(), &outer);
+    EXPECT_LE(outer.right - outer.left, room.cx);
+    EXPECT_LE(outer.bottom - outer.top, room.cy);
 }
 
 TEST(HostWindowRoles, EachRoleActsAsItsNonClientPart) {

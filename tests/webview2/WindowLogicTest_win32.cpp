@@ -26,6 +26,7 @@ public:
         std::vector<std::wstring> navigations;
         std::vector<std::string> scripts;
         std::vector<std::string> posted;
+        int focusTaken = 0;
         std::function<void(const std::string& script, std::int64_t doneId,
                            const std::function<void(HRESULT)>& failed)>
             onScript;
@@ -49,6 +50,7 @@ public:
     void PostWebMessageAsJson(const std::wstring& json) override {
         record->posted.push_back(WideToUtf8(json));
     }
+    void TakeFocus() override { ++record->focusTaken; }
 
 private:
     std::shared_ptr<Record> record;
@@ -132,15 +134,44 @@ TEST_F(WindowLogicTest, OnlyTheAppsDocumentsAreShownAndLinksGoToTheUsersPrograms
         launched.push_back(uri);
         return true;
     });
-    EXPECT_TRUE(state->OnNavigationStarting("this://app/help.html"));
-    EXPECT_TRUE(state->OnNavigationStarting("this://app/main.html#about"));
-    for (const char* uri : {"https://example.org/x", "HTTP://example.org/", "mailto:a@example.org"})
-        EXPECT_FALSE(state->OnNavigationStarting(uri)) << uri;
-    for (const char* uri : {"file:///C:/Windows/win.ini", "javascript:alert(1)", "this://apps/x",
-                            "about:blank", "ms-settings:"})
-        EXPECT_FALSE(state->OnNavigationStarting(uri)) << uri;
+    using Kind = WindowState::NavigationKind;
+    struct Case {
+        const char* target;
+        Kind kind;
+        bool byUser;
+        bool allowed;
+    };
+    const Case cases[] = {
+        // A link a user follows to another of the app's documents.
+        {"this://app/help.html", Kind::NewDocument, true, true},
+        {"this://app/main.html#about", Kind::NewDocument, true, true},
+        // Neither a reload nor a step through the history, whoever asks: the page keeps its state.
+        {"this://app/help.html", Kind::Reload, true, false},
+        {"this://app/help.html", Kind::Reload, false, false},
+        {"this://app/main.html", Kind::BackOrForward, true, false},
+        // A script of the page does not replace its document on its own.
+        {"this://app/help.html", Kind::NewDocument, false, false},
+        // Outside this://app/ nothing is shown; web and mail links go to the user's programs.
+        {"https://example.org/x", Kind::NewDocument, true, false},
+        {"HTTP://example.org/", Kind::NewDocument, false, false},
+        {"mailto:a@example.org", Kind::NewDocument, true, false},
+        {"https://example.org/back", Kind::BackOrForward, true, false},
+        {"file:///C:/Windows/win.ini", Kind::NewDocument, true, false},
+        {"javascript:alert(1)", Kind::NewDocument, true, false},
+        {"this://apps/x", Kind::NewDocument, true, false},
+        {"about:blank", Kind::NewDocument, true, false},
+        {"ms-settings:", Kind::NewDocument, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(state->OnNavigationStarting(c.target, c.kind, c.byUser), c.allowed)
+            << c.target << " kind " << static_cast<int>(c.kind) << " by user " << c.byUser;
     EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/x", "HTTP://example.org/",
                                                   "mailto:a@example.org"}));
+
+    // The document native code asks for starts once, however it is reported.
+    window->Load("this://app/main.html");
+    EXPECT_TRUE(state->OnNavigationStarting("this://app/main.html", Kind::NewDocument, false));
+    EXPECT_FALSE(state->OnNavigationStarting("this://app/main.html", Kind::NewDocument, false));
     Engine::SetUriLauncher(nullptr);
 }
 
@@ -242,7 +273,8 @@ TEST_F(WindowLogicTest, ACallEndsWhenItsWindowClosesMeanwhile) {
 
 TEST_F(WindowLogicTest, ACallEndsWhenItsDocumentIsReplacedMeanwhile) {
     page->onScript = [this](const std::string&, std::int64_t, const std::function<void(HRESULT)>&) {
-        state->OnNavigationStarting("this://app/help.html");
+        state->OnNavigationStarting("this://app/help.html",
+                                    WindowState::NavigationKind::NewDocument, true);
     };
     try {
         window->Evaluate("return 1;");
@@ -353,6 +385,39 @@ TEST_F(WindowLogicTest, CopiedTextIsOnTheClipboardForEveryProgram) {
         Call(*state, *page, "copyText", R"([{"t":"s","v":"caf\u00e9 \u00c5"}])");
         EXPECT_EQ(pasted(), L"caf\u00e9 \u00c5");
     }
+}
+
+TEST_F(WindowLogicTest, ADialoguesDocumentDrawsASquareFrame) {
+    const auto dialoguePage = std::make_shared<FakePage::Record>();
+    OpenDialogue(dialoguePage);
+    const auto squares = [](const FakePage::Record& record) {
+        int count = 0;
+        for (const std::wstring& script : record.injected)
+            count += script.find(L"dataset.windowFrame = 'square'") != std::wstring::npos;
+        return count;
+    };
+    EXPECT_EQ(squares(*dialoguePage), 1);
+    EXPECT_EQ(squares(*page), 0);
+}
+
+TEST_F(WindowLogicTest, TheKeyboardComesRoundInsideTheWindow) {
+    // The view hands the focus out past its last control, or (Shift+Tab) its first.
+    state->OnFocusLeavingPage(false);
+    state->OnFocusLeavingPage(true);
+    EXPECT_EQ(page->focusTaken, 2);
+    ASSERT_EQ(page->scripts.size(), 2u);
+    EXPECT_NE(page->scripts[0].find("__tarnwickBridge.focusEdge(false)"), std::string::npos);
+    EXPECT_NE(page->scripts[1].find("__tarnwickBridge.focusEdge(true)"), std::string::npos);
+
+    // A closed dialogue gives the keyboard back to its opener's document.
+    const auto dialoguePage = std::make_shared<FakePage::Record>();
+    const auto dialogue = OpenDialogue(dialoguePage);
+    // (The opener hidden: no activation of it gives the focus on its own meanwhile.)
+    state->frame->SetVisible(false);
+    const int before = page->focusTaken;
+    dialogue->frame->Close();
+    EXPECT_EQ(page->focusTaken, before + 1);
+    EXPECT_EQ(state->openDialog, nullptr);
 }
 
 } // namespace
