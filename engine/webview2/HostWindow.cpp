@@ -32,8 +32,15 @@ void RegisterClassOnce(WNDPROC procedure) {
 RECT WorkAreaNear(HWND window) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    return monitor.rcWork;
+    if (::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return monitor.rcWork;
+    RECT primary{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &primary, 0);
+    return primary;
+}
+
+SIZE SizeOf(const RECT& area) {
+    return SIZE{area.right - area.left, area.bottom - area.top};
 }
 
 int Scale(int length, UINT dpi) {
@@ -42,8 +49,9 @@ int Scale(int length, UINT dpi) {
 
 } // namespace
 
-SIZE HostWindow::MinimumSize(int width, int height, UINT dpi) {
-    return SIZE{Scale(width, dpi), Scale(height, dpi)};
+SIZE HostWindow::MinimumSize(int width, int height, UINT dpi, SIZE workArea) {
+    return SIZE{std::min(Scale(width, dpi), static_cast<int>(workArea.cx)),
+                std::min(Scale(height, dpi), static_cast<int>(workArea.cy))};
 }
 
 LRESULT HostWindow::HitTestForRole(std::string_view role) {
@@ -56,6 +64,21 @@ LRESULT HostWindow::HitTestForRole(std::string_view role) {
     if (role == "close")
         return HTCLOSE;
     return HTCLIENT;
+}
+
+LRESULT HostWindow::HitTestForEdge(std::string_view edge) {
+    struct Edge {
+        std::string_view name;
+        LRESULT hit;
+    };
+    static constexpr Edge edges[] = {
+        {"n", HTTOP},    {"ne", HTTOPRIGHT},   {"e", HTRIGHT}, {"se", HTBOTTOMRIGHT},
+        {"s", HTBOTTOM}, {"sw", HTBOTTOMLEFT}, {"w", HTLEFT},  {"nw", HTTOPLEFT},
+    };
+    for (const Edge& e : edges)
+        if (e.name == edge)
+            return e.hit;
+    return HTNOWHERE;
 }
 
 HostWindow::HostWindow(int width, int height, int minimumWidthAt96, int minimumHeightAt96,
@@ -72,11 +95,15 @@ HostWindow::HostWindow(int width, int height, int minimumWidthAt96, int minimumH
     dpi = ::GetDpiForWindow(window);
     if (dpi == 0)
         dpi = USER_DEFAULT_SCREEN_DPI;
-    const SIZE least = MinimumSize(minimumWidth, minimumHeight, dpi);
-    const int outerWidth = std::max(Scale(width, dpi), owner ? 0 : static_cast<int>(least.cx));
-    const int outerHeight = std::max(Scale(height, dpi), owner ? 0 : static_cast<int>(least.cy));
+    const RECT workArea = WorkAreaNear(owner ? owner : window);
+    const SIZE room = SizeOf(workArea);
+    const SIZE least = MinimumSize(minimumWidth, minimumHeight, dpi, room);
+    const int outerWidth = std::min(std::max(Scale(width, dpi), static_cast<int>(least.cx)),
+                                    static_cast<int>(room.cx));
+    const int outerHeight = std::min(std::max(Scale(height, dpi), static_cast<int>(least.cy)),
+                                     static_cast<int>(room.cy));
     // Centred over the owner, or on the work area of the monitor it starts on.
-    RECT around = WorkAreaNear(owner ? owner : window);
+    RECT around = workArea;
     if (owner)
         ::GetWindowRect(owner, &around);
     ::SetWindowPos(window, nullptr, around.left + (around.right - around.left - outerWidth) / 2,
@@ -103,7 +130,7 @@ void HostWindow::Show() {
     if (!window)
         return;
     // A modal dialogue: its owner takes no input until the dialogue is gone.
-    if (owner)
+    if (owner && modal)
         ::EnableWindow(owner, FALSE);
     ::ShowWindow(window, SW_SHOW);
     ::SetForegroundWindow(window);
@@ -125,14 +152,30 @@ void HostWindow::ToggleMaximize() {
 }
 
 void HostWindow::BeginMove() {
+    PressNonClient(HitTestForRole("caption"));
+}
+
+void HostWindow::BeginResize(LRESULT edge) {
+    if (edge >= HTLEFT && edge <= HTBOTTOMRIGHT)
+        PressNonClient(edge);
+}
+
+void HostWindow::PressNonClient(LRESULT hit) {
     if (!window)
         return;
     POINT cursor{};
     ::GetCursorPos(&cursor);
-    // The press went to the web view; the move loop belongs to this window.
+    // The press went to the web view; the move or sizing loop belongs to this window.
     ::ReleaseCapture();
-    ::SendMessageW(window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HitTestForRole("caption")),
+    ::SendMessageW(window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
                    MAKELPARAM(cursor.x, cursor.y));
+}
+
+void HostWindow::SetModal(bool blocksOwner) {
+    modal = blocksOwner;
+    // Before it shows, Show() disables the owner; a dialogue that lets go re-enables it.
+    if (owner && window && ::IsWindowVisible(window))
+        ::EnableWindow(owner, modal ? FALSE : TRUE);
 }
 
 void HostWindow::RequestClose() {
@@ -193,17 +236,17 @@ LRESULT HostWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-        const SIZE least = MinimumSize(minimumWidth, minimumHeight, dpi);
-        limits->ptMinTrackSize = POINT{least.cx, least.cy};
-        // Maximized, the frameless window fills the work area, not the whole screen.
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
-        if (::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
-            limits->ptMaxPosition = POINT{monitor.rcWork.left - monitor.rcMonitor.left,
-                                          monitor.rcWork.top - monitor.rcMonitor.top};
-            limits->ptMaxSize = POINT{monitor.rcWork.right - monitor.rcWork.left,
-                                      monitor.rcWork.bottom - monitor.rcWork.top};
-        }
+        if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+            return 0;
+        const SIZE room = SizeOf(monitor.rcWork);
+        const SIZE least = MinimumSize(minimumWidth, minimumHeight, dpi, room);
+        limits->ptMinTrackSize = POINT{least.cx, least.cy};
+        // Maximized, the frameless window fills the work area, not the whole screen.
+        limits->ptMaxPosition = POINT{monitor.rcWork.left - monitor.rcMonitor.left,
+                                      monitor.rcWork.top - monitor.rcMonitor.top};
+        limits->ptMaxSize = POINT{room.cx, room.cy};
         return 0;
     }
     case WM_DPICHANGED: {
@@ -227,9 +270,10 @@ LRESULT HostWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE:
         // The taskbar, Alt+F4 or another program asked; the document's own close comes through
-        // Close(). A dialogue that must stay open ignores it.
-        if (!closePrevented)
-            RequestClose();
+        // Close(). A dialogue that must stay open ignores it; a document that asks first answers.
+        if (closePrevented || (handlers.closeAsked && handlers.closeAsked()))
+            return 0;
+        RequestClose();
         return 0;
     case WM_QUERYENDSESSION:
         if (closePrevented)

@@ -6,7 +6,8 @@ namespace {
 
 class WebView2Page final : public WebPage {
 public:
-    explicit WebView2Page(ComPtr<ICoreWebView2> webView) : view(std::move(webView)) {}
+    WebView2Page(ComPtr<ICoreWebView2> webView, ComPtr<ICoreWebView2Controller> viewController)
+        : view(std::move(webView)), controller(std::move(viewController)) {}
 
     void AddScriptOnDocumentCreated(const std::wstring& script) override {
         view->AddScriptToExecuteOnDocumentCreated(script.c_str(), nullptr);
@@ -27,15 +28,20 @@ public:
     void PostWebMessageAsJson(const std::wstring& json) override {
         view->PostWebMessageAsJson(json.c_str());
     }
+    void TakeFocus() override {
+        controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    }
 
 private:
     ComPtr<ICoreWebView2> view;
+    ComPtr<ICoreWebView2Controller> controller;
 };
 
 } // namespace
 
-std::unique_ptr<WebPage> MakeWebView2Page(ComPtr<ICoreWebView2> view) {
-    return std::make_unique<WebView2Page>(std::move(view));
+std::unique_ptr<WebPage> MakeWebView2Page(ComPtr<ICoreWebView2> view,
+                                          ComPtr<ICoreWebView2Controller> controller) {
+    return std::make_unique<WebView2Page>(std::move(view), std::move(controller));
 }
 
 } // namespace Tarnwick::Engine::Backend

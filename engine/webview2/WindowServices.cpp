@@ -1,5 +1,6 @@
 // The engine's services for one window's document, on Win32.
 
+#include "engine/webview2/Clipboard.h"
 #include "engine/webview2/ComPtr.h"
 #include "engine/webview2/Text.h"
 #include "engine/webview2/WindowState.h"
@@ -60,6 +61,19 @@ void WindowState::ToggleMaximizeWindow() {
 
 void WindowState::BeginMove(int, int) {
     frame->BeginMove();
+}
+
+void WindowState::BeginResize(const std::string& edge, int, int) {
+    frame->BeginResize(HostWindow::HitTestForEdge(edge));
+}
+
+void WindowState::SetModal(bool modal) {
+    if (dialog && frame)
+        frame->SetModal(modal);
+}
+
+bool WindowState::CopyText(const std::string& text) {
+    return frame && PutTextOnClipboard(frame->Handle(), ToWide(text));
 }
 
 void WindowState::SelectFolder(const std::string& caption, const std::string& start,

@@ -4,6 +4,7 @@
 #include "engine/BridgeScript.h"
 #include "engine/Engine.h"
 #include "engine/webview2/ComCallback.h"
+#include "engine/webview2/ContextMenu.h"
 #include "engine/webview2/EngineContext.h"
 #include "engine/webview2/NestedWait.h"
 #include "engine/webview2/ResourceLookup.h"
@@ -21,6 +22,15 @@ constexpr std::string_view servedRoot = "this://app/";
 constexpr const wchar_t* defaultTitle = L"Tarnwick";
 constexpr int mainMinimumWidth = 490;
 constexpr int mainMinimumHeight = 470;
+// Windows' windows are square: a dialogue's document draws its frame so (the root is there only
+// once the document is parsed).
+constexpr const char* squareFrameScript = R"JS((() => {
+    const mark = () => { document.documentElement.dataset.windowFrame = 'square'; };
+    if (document.readyState === 'loading')
+        document.addEventListener('DOMContentLoaded', mark, {once: true});
+    else
+        mark();
+})();)JS";
 
 bool IsExternalLink(std::string_view uri) {
     const std::size_t colon = uri.find(':');
@@ -143,8 +153,12 @@ std::shared_ptr<WindowState> WindowState::CreateFrame(std::shared_ptr<ScriptCall
         return self && self->callsInProgress > 0;
     };
     handlers.focused = [weak] {
-        if (const auto self = weak.lock(); self && self->controller)
-            self->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+        if (const auto self = weak.lock(); self && self->page)
+            self->page->TakeFocus();
+    };
+    handlers.closeAsked = [weak] {
+        const auto self = weak.lock();
+        return self && self->HandCloseRequestToDocument();
     };
     const HWND ownerWindow = opener && opener->frame ? opener->frame->Handle() : nullptr;
     state->frame = std::make_unique<HostWindow>(width, height, state->isMain ? mainMinimumWidth : 0,
@@ -217,10 +231,14 @@ bool WindowState::AttachController(HRESULT result, ICoreWebView2Controller* crea
         settings->put_IsStatusBarEnabled(FALSE);
         settings->put_IsZoomControlEnabled(FALSE);
         // A window of forms, not a browser: F5 or Ctrl+R must not reload the document (and lose
-        // the form), Ctrl+P print it, and so on. Editing keys and the context menu stay.
+        // the form), Ctrl+P print it, and so on. Editing keys stay.
         if (const auto keys = settings.As<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3))
             keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+        // A runtime without the menu event: no engine menu at all rather than a browser's.
+        if (!view.As<ICoreWebView2_11>(IID_ICoreWebView2_11))
+            settings->put_AreDefaultContextMenusEnabled(FALSE);
     }
+    KeepTheBrowserOut(view);
     EventRegistrationToken token{};
     view->add_WebMessageReceived(
         ComCallback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
@@ -231,20 +249,6 @@ bool WindowState::AttachController(HRESULT result, ICoreWebView2Controller* crea
                      if (const auto self = weak.lock();
                          self && SUCCEEDED(args->get_WebMessageAsJson(&json)))
                          self->OnWebMessage(TakeString(json));
-                     return S_OK;
-                 })
-                .Get(),
-        &token);
-    view->add_NavigationStarting(
-        ComCallback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                    ICoreWebView2NavigationStartingEventArgs*>::
-            Make(IID_ICoreWebView2NavigationStartingEventHandler,
-                 [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                     LPWSTR target = nullptr;
-                     const auto self = weak.lock();
-                     if (!self || FAILED(args->get_Uri(&target)) ||
-                         !self->OnNavigationStarting(TakeString(target)))
-                         args->put_Cancel(TRUE);
                      return S_OK;
                  })
                 .Get(),
@@ -300,7 +304,7 @@ bool WindowState::AttachController(HRESULT result, ICoreWebView2Controller* crea
             })
             .Get(),
         &token);
-    AttachPage(MakeWebView2Page(view));
+    AttachPage(MakeWebView2Page(view, controller));
 
     RECT client{};
     ::GetClientRect(frame->Handle(), &client);
@@ -309,9 +313,70 @@ bool WindowState::AttachController(HRESULT result, ICoreWebView2Controller* crea
     return true;
 }
 
+void WindowState::KeepTheBrowserOut(const ComPtr<ICoreWebView2>& view) {
+    const std::weak_ptr<WindowState> weak = weak_from_this();
+    EventRegistrationToken token{};
+    view->add_NavigationStarting(
+        ComCallback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                    ICoreWebView2NavigationStartingEventArgs*>::
+            Make(IID_ICoreWebView2NavigationStartingEventHandler,
+                 [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                     LPWSTR target = nullptr;
+                     BOOL byUser = FALSE;
+                     args->get_IsUserInitiated(&byUser);
+                     // A runtime that cannot tell the kind has no other to report.
+                     auto kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
+                     if (const auto described =
+                             ComPtr<ICoreWebView2NavigationStartingEventArgs>::Retain(args)
+                                 .As<ICoreWebView2NavigationStartingEventArgs3>(
+                                     IID_ICoreWebView2NavigationStartingEventArgs3))
+                         described->get_NavigationKind(&kind);
+                     const NavigationKind how =
+                         kind == COREWEBVIEW2_NAVIGATION_KIND_RELOAD ? NavigationKind::Reload
+                         : kind == COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD
+                             ? NavigationKind::BackOrForward
+                             : NavigationKind::NewDocument;
+                     const auto self = weak.lock();
+                     if (!self || FAILED(args->get_Uri(&target)) ||
+                         !self->OnNavigationStarting(TakeString(target), how, byUser != FALSE))
+                         args->put_Cancel(TRUE);
+                     return S_OK;
+                 })
+                .Get(),
+        &token);
+    if (const auto menus = view.As<ICoreWebView2_11>(IID_ICoreWebView2_11))
+        menus->add_ContextMenuRequested(
+            ComCallback<ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2*,
+                        ICoreWebView2ContextMenuRequestedEventArgs*>::
+                Make(IID_ICoreWebView2ContextMenuRequestedEventHandler,
+                     [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
+                         KeepOnlyEditingEntries(args);
+                         return S_OK;
+                     })
+                    .Get(),
+            &token);
+    controller->add_MoveFocusRequested(
+        ComCallback<ICoreWebView2MoveFocusRequestedEventHandler, ICoreWebView2Controller*,
+                    ICoreWebView2MoveFocusRequestedEventArgs*>::
+            Make(IID_ICoreWebView2MoveFocusRequestedEventHandler,
+                 [weak](ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
+                     auto reason = COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT;
+                     args->get_Reason(&reason);
+                     args->put_Handled(TRUE);
+                     if (const auto self = weak.lock())
+                         self->OnFocusLeavingPage(reason ==
+                                                  COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS);
+                     return S_OK;
+                 })
+                .Get(),
+        &token);
+}
+
 void WindowState::AttachPage(std::unique_ptr<WebPage> newPage) {
     page = std::move(newPage);
     page->AddScriptOnDocumentCreated(Utf8ToWide(BridgeScriptSource(BridgePostMessageSource())));
+    if (dialog)
+        page->AddScriptOnDocumentCreated(Utf8ToWide(squareFrameScript));
 }
 
 WindowState::~WindowState() {
@@ -323,6 +388,7 @@ void WindowState::Navigate(const std::string& target) {
     if (!IsOpen())
         return;
     uri = target;
+    documentRequested = true;
     page->Navigate(Utf8ToWide(NarrowToUtf8(target)));
 }
 
@@ -430,16 +496,30 @@ void WindowState::OnWebMessage(const std::string& json) {
     --callsInProgress;
 }
 
-bool WindowState::OnNavigationStarting(const std::string& target) {
-    if (target.compare(0, servedRoot.size(), servedRoot) == 0) {
+bool WindowState::OnNavigationStarting(const std::string& target, NavigationKind kind,
+                                       bool userInitiated) {
+    // A reload or a step back (whoever asks) would throw the page's state away.
+    const bool browsing = kind != NavigationKind::NewDocument;
+    const bool wanted = !browsing && (userInitiated || documentRequested);
+    if (wanted && target.compare(0, servedRoot.size(), servedRoot) == 0) {
+        documentRequested = false;
         // A new document: what was asked of the old one gets no answer any more.
         FailRunningScripts("The document has changed while native code was waiting for it.");
         return true;
     }
     // The view never leaves this://app/; web and mail links belong to the user's own programs.
-    if (IsExternalLink(target))
+    if (!browsing && IsExternalLink(target))
         LaunchUri(Utf8ToNarrow(target));
     return false;
+}
+
+void WindowState::OnFocusLeavingPage(bool backwards) {
+    if (!IsOpen())
+        return;
+    page->TakeFocus();
+    PostScript(backwards ? "window.__tarnwickBridge.focusEdge(true);"
+                         : "window.__tarnwickBridge.focusEdge(false);",
+               {});
 }
 
 void WindowState::Destroyed() {
@@ -452,13 +532,30 @@ void WindowState::Destroyed() {
     if (openDialog && Access::StateOf(*openDialog)->IsOpen())
         Access::StateOf(*openDialog)->frame->Close();
     if (dialog) {
-        if (const auto opener = dialog->opener.lock(); opener && opener->openDialog == owner)
+        if (const auto opener = dialog->opener.lock(); opener && opener->openDialog == owner) {
             opener->openDialog = nullptr;
+            // The keyboard goes back to the opener's document, where its focused control waits.
+            if (opener->IsOpen())
+                opener->page->TakeFocus();
+        }
         if (dialog->openerReply)
             std::exchange(dialog->openerReply, nullptr)->ResolveData(closeValueJson);
     }
     if (isMain)
         Quit();
+}
+
+bool WindowState::HandCloseRequestToDocument() {
+    WindowState* asking = nullptr;
+    for (WindowState* state = this; state && state->IsOpen();
+         state = state->openDialog ? Access::StateOf(*state->openDialog).get() : nullptr) {
+        if (state->asksBeforeClose)
+            asking = state;
+    }
+    if (!asking)
+        return false;
+    asking->PostScript("window.__tarnwickBridge.closeRequested();", {});
+    return true;
 }
 
 void WindowState::PreventClose(bool prevent) {

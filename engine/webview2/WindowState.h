@@ -104,9 +104,14 @@ public:
 
     // What the web view reports; public for the event handlers.
     void OnWebMessage(const std::string& json);
-    // Whether a navigation to `target` may go ahead (this://app/ only; links to the web or mail
-    // go to LaunchUri).
-    bool OnNavigationStarting(const std::string& target);
+    // Whether a navigation to `target` may go ahead: the document Navigate asked for and the
+    // app's documents a user's link leads to, never a reload or a step through the history,
+    // never anything outside this://app/ (links to the web or mail go to LaunchUri).
+    enum class NavigationKind { NewDocument, Reload, BackOrForward };
+    bool OnNavigationStarting(const std::string& target, NavigationKind kind, bool userInitiated);
+    // The view hands the keyboard focus out past its first (backwards) or last control: the
+    // window has nothing else to give it to, so it comes round inside the document.
+    void OnFocusLeavingPage(bool backwards);
 
     // The engine's services.
     bool IsOpen() const override { return page && frame && frame->IsOpen(); }
@@ -114,6 +119,7 @@ public:
     void MinimizeWindow() override;
     void ToggleMaximizeWindow() override;
     void BeginMove(int x, int y) override;
+    void BeginResize(const std::string& edge, int x, int y) override;
     void SelectFolder(const std::string& caption, const std::string& start,
                       std::unique_ptr<ScriptReply> reply) override;
     bool FileExists(const std::string& path) override;
@@ -121,6 +127,13 @@ public:
                     int height, std::unique_ptr<ScriptReply> reply) override;
     std::optional<std::string> DialogParameters() const override;
     void PreventClose(bool prevent) override;
+    void AskBeforeClose(bool ask) override { asksBeforeClose = ask; }
+    void SetModal(bool modal) override;
+    bool CopyText(const std::string& text) override;
+
+    // A user asked to close this window: the deepest open window, from this one through its open
+    // dialogues, whose document asks before a close gets the request. False when none asks.
+    bool HandCloseRequestToDocument();
 
 private:
     struct ScriptResult {
@@ -128,10 +141,14 @@ private:
         std::optional<JsonValue> value;
         std::string error;
     };
+    bool asksBeforeClose = false;
+    // Navigate has asked for a document that has not started loading yet.
+    bool documentRequested = false;
     std::int64_t nextScriptId = 1;
     std::map<std::int64_t, std::shared_ptr<ScriptResult>> scriptsRunning;
 
     bool AttachController(HRESULT result, ICoreWebView2Controller* created);
+    void KeepTheBrowserOut(const ComPtr<ICoreWebView2>& view);
     void ExecuteScript(const std::string& body, const ScriptConstants& constants,
                        std::optional<std::int64_t> resultId);
     void FailRunningScripts(const std::string& reason);

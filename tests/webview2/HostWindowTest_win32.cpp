@@ -3,6 +3,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace Tarnwick::Testing {
 namespace {
@@ -37,37 +38,60 @@ SIZE MinimumTrackSize(HWND window) {
 struct Counted {
     int closingHandlerRuns = 0;
     int destroyedCalls = 0;
+    int closeRequestsTaken = 0;
     bool busy = false;
+    bool documentAsks = false;
     std::unique_ptr<HostWindow> window;
 
     explicit Counted(HWND owner = nullptr) {
         HostWindow::Handlers handlers;
         handlers.destroyed = [this] { ++destroyedCalls; };
         handlers.busy = [this] { return busy; };
+        handlers.closeAsked = [this] {
+            closeRequestsTaken += documentAsks ? 1 : 0;
+            return documentAsks;
+        };
         window = std::make_unique<HostWindow>(490, 470, 490, 470, owner, std::move(handlers));
         window->SetClosingHandler([this] { ++closingHandlerRuns; });
     }
 };
 
-TEST(HostWindowSize, MinimumScalesWithTheDpi) {
+TEST(HostWindowSize, MinimumScalesWithTheDpiAsFarAsTheWorkAreaHoldsIt) {
     struct Case {
         UINT dpi;
+        SIZE workArea;
         LONG width;
         LONG height;
     };
+    const SIZE large{3840, 2160};
     for (const Case c :
-         {Case{96, 490, 470}, Case{120, 613, 588}, Case{144, 735, 705}, Case{192, 980, 940}}) {
-        const SIZE least = HostWindow::MinimumSize(490, 470, c.dpi);
-        EXPECT_EQ(least.cx, c.width) << c.dpi;
-        EXPECT_EQ(least.cy, c.height) << c.dpi;
+         {Case{96, large, 490, 470}, Case{120, large, 613, 588}, Case{144, large, 735, 705},
+          Case{192, large, 980, 940},
+          // A small screen (or a large scale on it): the work area is the limit.
+          Case{96, SIZE{800, 600}, 490, 470}, Case{192, SIZE{800, 600}, 800, 600},
+          Case{192, SIZE{1024, 720}, 980, 720}, Case{96, SIZE{480, 400}, 480, 400}}) {
+        const SIZE least = HostWindow::MinimumSize(490, 470, c.dpi, c.workArea);
+        EXPECT_EQ(least.cx, c.width) << c.dpi << " dpi on " << c.workArea.cx;
+        EXPECT_EQ(least.cy, c.height) << c.dpi << " dpi on " << c.workArea.cx;
     }
+}
+
+SIZE WorkAreaOf(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return SIZE{monitor.rcWork.right - monitor.rcWork.left,
+                monitor.rcWork.bottom - monitor.rcWork.top};
 }
 
 TEST(HostWindowSize, TheWindowKeepsItsMinimumAtItsDpiAndAfterADpiChange) {
     Counted main;
     const HWND window = main.window->Handle();
     ASSERT_NE(window, nullptr);
-    const SIZE first = HostWindow::MinimumSize(490, 470, main.window->Dpi());
+    const SIZE room = WorkAreaOf(window);
+    ASSERT_GT(room.cx, 980) << "the test display is too small for 200 %";
+    ASSERT_GT(room.cy, 940) << "the test display is too small for 200 %";
+    const SIZE first = HostWindow::MinimumSize(490, 470, main.window->Dpi(), room);
     EXPECT_EQ(MinimumTrackSize(window).cx, first.cx);
     EXPECT_EQ(MinimumTrackSize(window).cy, first.cy);
     RECT outer{};
@@ -91,6 +115,24 @@ TEST(HostWindowSize, TheWindowKeepsItsMinimumAtItsDpiAndAfterADpiChange) {
     ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
     EXPECT_EQ(MinimumTrackSize(window).cx, 490);
     EXPECT_EQ(MinimumTrackSize(window).cy, 470);
+
+    // At 400 % the minimum would not fit the screen: it is the work area, no more.
+    ASSERT_LT(room.cx, 1960) << "the test display is too large for the clamp";
+    ASSERT_LT(room.cy, 1880) << "the test display is too large for the clamp";
+    RECT huge{0, 0, 1960, 1880};
+    ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(384, 384), reinterpret_cast<LPARAM>(&huge));
+    EXPECT_EQ(MinimumTrackSize(window).cx, room.cx);
+    EXPECT_EQ(MinimumTrackSize(window).cy, room.cy);
+}
+
+TEST(HostWindowSize, TheFirstSizeFitsTheWorkArea) {
+    const SIZE room = WorkAreaOf(nullptr);
+    HostWindow::Handlers none;
+    HostWindow oversized(room.cx + 500, room.cy + 300, 490, 470, nullptr, std::move(none));
+    RECT outer{};
+    ::GetWindowRect(oversized.Handle(), &outer);
+    EXPECT_LE(outer.right - outer.left, room.cx);
+    EXPECT_LE(outer.bottom - outer.top, room.cy);
 }
 
 TEST(HostWindowRoles, EachRoleActsAsItsNonClientPart) {
@@ -108,6 +150,48 @@ TEST(HostWindowRoles, EachRoleActsAsItsNonClientPart) {
     const LRESULT inside = ::SendMessageW(main.window->Handle(), WM_NCHITTEST, 0,
                                           MAKELPARAM(outer.left + 20, outer.top + 5));
     EXPECT_EQ(inside, HTCLIENT);
+}
+
+TEST(HostWindowRoles, EachResizeEdgeIsItsSizingBorder) {
+    struct Case {
+        const char* edge;
+        LRESULT hit;
+    };
+    for (const Case c :
+         {Case{"n", HTTOP}, Case{"ne", HTTOPRIGHT}, Case{"e", HTRIGHT}, Case{"se", HTBOTTOMRIGHT},
+          Case{"s", HTBOTTOM}, Case{"sw", HTBOTTOMLEFT}, Case{"w", HTLEFT}, Case{"nw", HTTOPLEFT},
+          Case{"", HTNOWHERE}, Case{"N", HTNOWHERE}, Case{"north", HTNOWHERE},
+          Case{"en", HTNOWHERE}, Case{"caption", HTNOWHERE}})
+        EXPECT_EQ(HostWindow::HitTestForEdge(c.edge), c.hit) << '"' << c.edge << '"';
+}
+
+// What reaches a window's procedure as a press on its frame, recorded instead of starting the
+// system's loop (which needs a pressed button).
+struct WatchedPresses {
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCLBUTTONDOWN) {
+            pressed.push_back(static_cast<LRESULT>(wParam));
+            return 0;
+        }
+        return ::CallWindowProcW(original, window, message, wParam, lParam);
+    }
+    static inline WNDPROC original = nullptr;
+    static inline std::vector<LRESULT> pressed;
+};
+
+TEST(HostWindowRoles, OnlyAnEdgeStartsASizingLoop) {
+    Counted main;
+    WatchedPresses::pressed.clear();
+    WatchedPresses::original = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(main.window->Handle(), GWLP_WNDPROC,
+                            reinterpret_cast<LONG_PTR>(&WatchedPresses::Procedure)));
+    for (const char* edge : {"se", "w", "n", "", "x", "caption"})
+        main.window->BeginResize(HostWindow::HitTestForEdge(edge));
+    main.window->BeginResize(HTCAPTION);
+    main.window->BeginResize(HTCLOSE);
+    ::SetWindowLongPtrW(main.window->Handle(), GWLP_WNDPROC,
+                        reinterpret_cast<LONG_PTR>(WatchedPresses::original));
+    EXPECT_EQ(WatchedPresses::pressed, (std::vector<LRESULT>{HTBOTTOMRIGHT, HTLEFT, HTTOP}));
 }
 
 TEST(HostWindowClosing, CloseMessageRunsTheClosingHandlerOnceAndDestroys) {
@@ -133,6 +217,29 @@ TEST(HostWindowClosing, PreventCloseIgnoresTheCloseMessageButNotTheProgramsClose
     dialog.window->Close(); // the document's own view.close
     EXPECT_FALSE(dialog.window->IsOpen());
     EXPECT_EQ(dialog.closingHandlerRuns, 1);
+}
+
+TEST(HostWindowClosing, AUsersCloseGoesToTheDocumentThatAsks) {
+    Counted main;
+    main.documentAsks = true;
+    ::SendMessageW(main.window->Handle(), WM_CLOSE, 0, 0);
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(main.window->IsOpen());
+    EXPECT_EQ(main.closeRequestsTaken, 1);
+    EXPECT_EQ(main.closingHandlerRuns, 0);
+
+    // The document answers by closing (no handler of its kept the window).
+    main.window->Close();
+    EXPECT_FALSE(main.window->IsOpen());
+    EXPECT_EQ(main.closingHandlerRuns, 1);
+
+    // A prevented close is not even offered to the document.
+    Counted dialog;
+    dialog.documentAsks = true;
+    dialog.window->PreventClose(true);
+    ::SendMessageW(dialog.window->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialog.closeRequestsTaken, 0);
+    EXPECT_TRUE(dialog.window->IsOpen());
 }
 
 TEST(HostWindowClosing, ACloseWaitsForTheCallsInProgress) {
@@ -180,6 +287,29 @@ TEST(HostWindowDialogue, TheOwnerTakesNoInputWhileItsDialogueIsOpen) {
     dialogue.window->Close();
     EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
     EXPECT_TRUE(main.window->IsOpen());
+}
+
+TEST(HostWindowDialogue, ADialogueThatIsNotModalLeavesItsOwnerFree) {
+    Counted main;
+    main.window->Show();
+    Counted dialogue(main.window->Handle());
+    // Set before it shows: the owner is never disabled.
+    dialogue.window->SetModal(false);
+    dialogue.window->Show();
+    EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
+    dialogue.window->SetModal(true);
+    EXPECT_FALSE(::IsWindowEnabled(main.window->Handle()));
+    dialogue.window->SetModal(false);
+    EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
+    // Still owned: it stays over its owner and goes with it.
+    EXPECT_EQ(::GetWindow(dialogue.window->Handle(), GW_OWNER), main.window->Handle());
+    dialogue.window->SetModal(true);
+    dialogue.window->Close();
+    EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
+
+    // A window without an owner has nobody to block.
+    main.window->SetModal(true);
+    EXPECT_TRUE(::IsWindowEnabled(main.window->Handle()));
 }
 
 } // namespace

@@ -26,6 +26,7 @@ public:
         std::vector<std::wstring> navigations;
         std::vector<std::string> scripts;
         std::vector<std::string> posted;
+        int focusTaken = 0;
         std::function<void(const std::string& script, std::int64_t doneId,
                            const std::function<void(HRESULT)>& failed)>
             onScript;
@@ -49,6 +50,7 @@ public:
     void PostWebMessageAsJson(const std::wstring& json) override {
         record->posted.push_back(WideToUtf8(json));
     }
+    void TakeFocus() override { ++record->focusTaken; }
 
 private:
     std::shared_ptr<Record> record;
@@ -82,6 +84,33 @@ protected:
         };
     }
 
+    // A dialogue over the main window, shown, with a page of its own.
+    std::shared_ptr<WindowState> OpenDialogue(std::shared_ptr<FakePage::Record> dialoguePage) {
+        WindowState::DialogSetup setup{state, std::nullopt, nullptr};
+        auto dialogue = WindowState::CreateFrame(state->handler, std::move(setup), 360, 360);
+        dialogue->AttachPage(std::make_unique<FakePage>(std::move(dialoguePage)));
+        state->openDialog = &Access::RegisterWindow(dialogue);
+        state->frame->Show();
+        dialogue->frame->Show();
+        return dialogue;
+    }
+
+    // Sends one view.<name>(args) call of `target`'s document; the reply JSON it got.
+    static std::string Call(WindowState& target, const FakePage::Record& targetPage,
+                            const std::string& name, const std::string& argsJson) {
+        const std::size_t before = targetPage.posted.size();
+        target.OnWebMessage(R"({"call":1,"message":{"name":")" + name + R"(","args":)" + argsJson +
+                            "}}");
+        return targetPage.posted.size() == before + 1 ? targetPage.posted.back() : "no reply";
+    }
+
+    static int CloseRequestsIn(const FakePage::Record& record) {
+        int count = 0;
+        for (const std::string& script : record.scripts)
+            count += script.find("__tarnwickBridge.closeRequested()") != std::string::npos;
+        return count;
+    }
+
     std::shared_ptr<FakePage::Record> page = std::make_shared<FakePage::Record>();
     std::shared_ptr<WindowState> state;
     Engine::Window* window = nullptr;
@@ -105,15 +134,44 @@ TEST_F(WindowLogicTest, OnlyTheAppsDocumentsAreShownAndLinksGoToTheUsersPrograms
         launched.push_back(uri);
         return true;
     });
-    EXPECT_TRUE(state->OnNavigationStarting("this://app/help.html"));
-    EXPECT_TRUE(state->OnNavigationStarting("this://app/main.html#about"));
-    for (const char* uri : {"https://example.org/x", "HTTP://example.org/", "mailto:a@example.org"})
-        EXPECT_FALSE(state->OnNavigationStarting(uri)) << uri;
-    for (const char* uri : {"file:///C:/Windows/win.ini", "javascript:alert(1)", "this://apps/x",
-                            "about:blank", "ms-settings:"})
-        EXPECT_FALSE(state->OnNavigationStarting(uri)) << uri;
+    using Kind = WindowState::NavigationKind;
+    struct Case {
+        const char* target;
+        Kind kind;
+        bool byUser;
+        bool allowed;
+    };
+    const Case cases[] = {
+        // A link a user follows to another of the app's documents.
+        {"this://app/help.html", Kind::NewDocument, true, true},
+        {"this://app/main.html#about", Kind::NewDocument, true, true},
+        // Neither a reload nor a step through the history, whoever asks: the page keeps its state.
+        {"this://app/help.html", Kind::Reload, true, false},
+        {"this://app/help.html", Kind::Reload, false, false},
+        {"this://app/main.html", Kind::BackOrForward, true, false},
+        // A script of the page does not replace its document on its own.
+        {"this://app/help.html", Kind::NewDocument, false, false},
+        // Outside this://app/ nothing is shown; web and mail links go to the user's programs.
+        {"https://example.org/x", Kind::NewDocument, true, false},
+        {"HTTP://example.org/", Kind::NewDocument, false, false},
+        {"mailto:a@example.org", Kind::NewDocument, true, false},
+        {"https://example.org/back", Kind::BackOrForward, true, false},
+        {"file:///C:/Windows/win.ini", Kind::NewDocument, true, false},
+        {"javascript:alert(1)", Kind::NewDocument, true, false},
+        {"this://apps/x", Kind::NewDocument, true, false},
+        {"about:blank", Kind::NewDocument, true, false},
+        {"ms-settings:", Kind::NewDocument, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(state->OnNavigationStarting(c.target, c.kind, c.byUser), c.allowed)
+            << c.target << " kind " << static_cast<int>(c.kind) << " by user " << c.byUser;
     EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/x", "HTTP://example.org/",
                                                   "mailto:a@example.org"}));
+
+    // The document native code asks for starts once, however it is reported.
+    window->Load("this://app/main.html");
+    EXPECT_TRUE(state->OnNavigationStarting("this://app/main.html", Kind::NewDocument, false));
+    EXPECT_FALSE(state->OnNavigationStarting("this://app/main.html", Kind::NewDocument, false));
     Engine::SetUriLauncher(nullptr);
 }
 
@@ -215,7 +273,8 @@ TEST_F(WindowLogicTest, ACallEndsWhenItsWindowClosesMeanwhile) {
 
 TEST_F(WindowLogicTest, ACallEndsWhenItsDocumentIsReplacedMeanwhile) {
     page->onScript = [this](const std::string&, std::int64_t, const std::function<void(HRESULT)>&) {
-        state->OnNavigationStarting("this://app/help.html");
+        state->OnNavigationStarting("this://app/help.html",
+                                    WindowState::NavigationKind::NewDocument, true);
     };
     try {
         window->Evaluate("return 1;");
@@ -235,6 +294,130 @@ TEST_F(WindowLogicTest, ACallEndsWhenTheEngineStopsMeanwhile) {
     // Nothing waits any more once the engine has stopped.
     EXPECT_THROW(window->Evaluate("return 2;"), std::runtime_error);
     EXPECT_EQ(page->scripts.size(), 1u);
+}
+
+TEST_F(WindowLogicTest, AUsersCloseGoesToTheDeepestDocumentThatAsks) {
+    const auto dialoguePage = std::make_shared<FakePage::Record>();
+    const auto dialogue = OpenDialogue(dialoguePage);
+    const HWND main = state->frame->Handle();
+    const std::string resolved = R"({"reply":1,"text":"{\"value\":{\"t\":\"u\"}}"})";
+
+    // The main document asks, its dialogue does not: the main document is asked.
+    EXPECT_EQ(Call(*state, *page, "askBeforeClose", R"([{"t":"b","v":true}])"), resolved);
+    ::SendMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(CloseRequestsIn(*page), 1);
+    EXPECT_EQ(CloseRequestsIn(*dialoguePage), 0);
+
+    // Both ask: the dialogue, which stands over the main window, is asked, whichever window
+    // the request reached.
+    Call(*dialogue, *dialoguePage, "askBeforeClose", R"([{"t":"b","v":true}])");
+    ::SendMessageW(main, WM_CLOSE, 0, 0);
+    ::SendMessageW(dialogue->frame->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(CloseRequestsIn(*page), 1);
+    EXPECT_EQ(CloseRequestsIn(*dialoguePage), 2);
+    EXPECT_TRUE(state->IsOpen());
+    EXPECT_TRUE(dialogue->IsOpen());
+
+    // Neither asks any more: the request closes the window it reached, and its dialogue with it.
+    Call(*state, *page, "askBeforeClose", R"([{"t":"b","v":false}])");
+    Call(*dialogue, *dialoguePage, "askBeforeClose", R"([{"t":"i","v":0}])");
+    ::SendMessageW(main, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 200 && state->IsOpen(); ++i) {
+        MSG message{};
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&message);
+        ::Sleep(10);
+    }
+    EXPECT_FALSE(state->IsOpen());
+    EXPECT_FALSE(dialogue->IsOpen());
+    EXPECT_EQ(CloseRequestsIn(*page) + CloseRequestsIn(*dialoguePage), 3);
+}
+
+TEST_F(WindowLogicTest, ADialogueDecidesWhetherItsOpenerWaits) {
+    const auto dialoguePage = std::make_shared<FakePage::Record>();
+    const auto dialogue = OpenDialogue(dialoguePage);
+    const HWND main = state->frame->Handle();
+    EXPECT_FALSE(::IsWindowEnabled(main));
+    Call(*dialogue, *dialoguePage, "setModal", R"([{"t":"b","v":false}])");
+    EXPECT_TRUE(::IsWindowEnabled(main));
+    Call(*dialogue, *dialoguePage, "setModal", R"([{"t":"b","v":true}])");
+    EXPECT_FALSE(::IsWindowEnabled(main));
+    // The main window has no opener to free: its document's call changes nothing.
+    Call(*state, *page, "setModal", R"([{"t":"b","v":false}])");
+    EXPECT_FALSE(::IsWindowEnabled(main));
+    dialogue->frame->Close();
+    EXPECT_TRUE(::IsWindowEnabled(main));
+}
+
+TEST_F(WindowLogicTest, CopiedTextIsOnTheClipboardForEveryProgram) {
+    // What another program pastes: the clipboard's UTF-16 text.
+    const auto pasted = []() -> std::wstring {
+        if (!::OpenClipboard(nullptr))
+            return L"(clipboard busy)";
+        std::wstring text = L"(no text)";
+        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT))
+            if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+                text = chars;
+                ::GlobalUnlock(data);
+            }
+        ::CloseClipboard();
+        return text;
+    };
+    const std::string copied = R"({"reply":1,"text":"{\"value\":{\"t\":\"b\",\"v\":true}}"})";
+    struct Case {
+        const char* argument;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {R"j("Web server 01 (2026-12-17 02:30)")j", L"Web server 01 (2026-12-17 02:30)"},
+        {R"("two\r\nlines \"quoted\"\ttab")", L"two\r\nlines \"quoted\"\ttab"},
+        {R"("")", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            Call(*state, *page, "copyText", std::string(R"([{"t":"s","v":)") + c.argument + "}]"),
+            copied)
+            << c.argument;
+        EXPECT_EQ(pasted(), c.expected) << c.argument;
+    }
+    // Beyond ASCII, as far as the program's narrow encoding holds the text.
+    if (::GetACP() == 1252 || ::GetACP() == CP_UTF8) {
+        Call(*state, *page, "copyText", R"([{"t":"s","v":"caf\u00e9 \u00c5"}])");
+        EXPECT_EQ(pasted(), L"caf\u00e9 \u00c5");
+    }
+}
+
+TEST_F(WindowLogicTest, ADialoguesDocumentDrawsASquareFrame) {
+    const auto dialoguePage = std::make_shared<FakePage::Record>();
+    OpenDialogue(dialoguePage);
+    const auto squares = [](const FakePage::Record& record) {
+        int count = 0;
+        for (const std::wstring& script : record.injected)
+            count += script.find(L"dataset.windowFrame = 'square'") != std::wstring::npos;
+        return count;
+    };
+    EXPECT_EQ(squares(*dialoguePage), 1);
+    EXPECT_EQ(squares(*page), 0);
+}
+
+TEST_F(WindowLogicTest, TheKeyboardComesRoundInsideTheWindow) {
+    // The view hands the focus out past its last control, or (Shift+Tab) its first.
+    state->OnFocusLeavingPage(false);
+    state->OnFocusLeavingPage(true);
+    EXPECT_EQ(page->focusTaken, 2);
+    ASSERT_EQ(page->scripts.size(), 2u);
+    EXPECT_NE(page->scripts[0].find("__tarnwickBridge.focusEdge(false)"), std::string::npos);
+    EXPECT_NE(page->scripts[1].find("__tarnwickBridge.focusEdge(true)"), std::string::npos);
+
+    // A closed dialogue gives the keyboard back to its opener's document.
+    const auto dialoguePage = std::make_shared<FakePage::Record>();
+    const auto dialogue = OpenDialogue(dialoguePage);
+    // (The opener hidden: no activation of it gives the focus on its own meanwhile.)
+    state->frame->SetVisible(false);
+    const int before = page->focusTaken;
+    dialogue->frame->Close();
+    EXPECT_EQ(page->focusTaken, before + 1);
+    EXPECT_EQ(state->openDialog, nullptr);
 }
 
 } // namespace
