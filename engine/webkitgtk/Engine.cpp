@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/webkitgtk/DesktopAppearance.h"
 #include "engine/webkitgtk/EngineContext.h"
 #include "engine/webkitgtk/SchemeHandler.h"
 
@@ -77,6 +78,7 @@ std::optional<std::string> Start(const std::string& prefix, const std::string& a
 #endif
         gtk_window_set_default_icon_name(applicationId.c_str());
     }
+    Backend::FollowDesktopAppearance();
     uiThread = std::this_thread::get_id();
     bundlePrefix = prefix;
     if (bundlePrefix.empty() || bundlePrefix.back() != '/')

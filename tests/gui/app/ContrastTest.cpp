@@ -1,15 +1,20 @@
-// Every document of the app, in each state a user meets, measured from its rendered computed
-// styles: text at least 4.5:1 (large text 3:1) and focus indicators at least 3:1 (WCAG 2.2 AA).
-// The lowest ratios are printed per document (and written to $TARNWICK_CONTRAST_REPORT).
+// Every document of the app, in each state a user meets, in the light and the dark look (chosen
+// by the desktop's setting, published by a portal on the test's own session bus), measured from
+// its rendered computed styles: text at least 4.5:1 (large text 3:1) and focus indicators at
+// least 3:1 (WCAG 2.2 AA). The lowest ratios are printed per document (and appended to
+// $TARNWICK_CONTRAST_REPORT).
 
 #include "AppSession.h"
+#include "AppearancePortal.h"
 #include "GuiSession.h"
 #include "app/MainWindow.h"
 #include "engine/Window.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -46,13 +51,20 @@ Engine::Window* LoadedDialogue() {
     return dialogue;
 }
 
-TEST(Contrast, EveryDocumentInEveryStateReachesWcagAA) {
+constexpr std::uint32_t desktopPrefersDark = 1;
+constexpr std::uint32_t desktopPrefersLight = 2;
+
+const char* const prefersDark = "return matchMedia('(prefers-color-scheme: dark)').matches;";
+
+void ExpectEveryDocumentReachesWcagAA(const std::string& look, bool dark) {
     const std::string audit = AuditSource();
     ASSERT_FALSE(audit.empty());
     std::vector<Measured> measured;
     RunApp(
         "main.html",
         [&] {
+            EXPECT_EQ(Eval(prefersDark).ToInt() == 1, dark)
+                << "the page did not follow the desktop";
             const auto measure = [&](const std::string& state, const std::string& prepare) {
                 Eval(prepare);
                 PumpFor(std::chrono::milliseconds(100));
@@ -108,6 +120,7 @@ TEST(Contrast, EveryDocumentInEveryStateReachesWcagAA) {
                     ADD_FAILURE() << dialogue.state << " did not open";
                     continue;
                 }
+                EXPECT_EQ(window->Evaluate(prefersDark).ToInt() == 1, dark) << dialogue.state;
                 measured.push_back({dialogue.state, window->Evaluate(audit).ToString()});
                 if (*dialogue.afterwards) {
                     window->Evaluate(dialogue.afterwards);
@@ -123,12 +136,55 @@ TEST(Contrast, EveryDocumentInEveryStateReachesWcagAA) {
 
     std::ostringstream report;
     for (const auto& [state, json] : measured) {
-        report << state << ": " << json << "\n";
-        EXPECT_NE(json.find("\"failures\":[]"), std::string::npos) << state << ": " << json;
+        report << look << " look, " << state << ": " << json << "\n";
+        EXPECT_NE(json.find("\"failures\":[]"), std::string::npos)
+            << look << ", " << state << ": " << json;
     }
     std::cout << report.str();
     if (const char* path = std::getenv("TARNWICK_CONTRAST_REPORT"))
-        std::ofstream(path) << report.str();
+        std::ofstream(path, std::ios::app) << report.str();
+}
+
+TEST(Contrast, EveryDocumentInEveryStateReachesWcagAAInTheLightLook) {
+    const AppearancePortal desktop(desktopPrefersLight);
+    ExpectEveryDocumentReachesWcagAA("light", false);
+}
+
+TEST(Contrast, EveryDocumentInEveryStateReachesWcagAAInTheDarkLook) {
+    const AppearancePortal desktop(desktopPrefersDark);
+    ExpectEveryDocumentReachesWcagAA("dark", true);
+}
+
+// The desktop switches while the window is open: the page and GTK's own dialogues (the folder
+// chooser) follow at once; "no preference" leaves the look as it is.
+TEST(Appearance, FollowsTheDesktopWhenItsPreferenceChanges) {
+    AppearancePortal desktop(desktopPrefersLight);
+    RunApp(
+        "main.html",
+        [&] {
+            const auto gtkPrefersDark = [] {
+                gboolean value = FALSE;
+                g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                             &value, nullptr);
+                return value == TRUE;
+            };
+            const auto pagePrefersDark = [] { return Eval(prefersDark).ToInt() == 1; };
+            EXPECT_FALSE(pagePrefersDark());
+            const std::string lightBackground =
+                Eval("return getComputedStyle(document.body).backgroundImage;").ToString();
+            desktop.Change(desktopPrefersDark);
+            EXPECT_TRUE(PumpUntil(pagePrefersDark, std::chrono::seconds(5)));
+            EXPECT_TRUE(gtkPrefersDark());
+            EXPECT_NE(Eval("return getComputedStyle(document.body).backgroundImage;").ToString(),
+                      lightBackground);
+            desktop.Change(0);
+            PumpFor(std::chrono::milliseconds(300));
+            EXPECT_TRUE(pagePrefersDark());
+            desktop.Change(desktopPrefersLight);
+            EXPECT_TRUE(PumpUntil([&] { return !pagePrefersDark(); }, std::chrono::seconds(5)));
+            CloseMainWindow();
+        },
+        false, ApplicationDocuments);
 }
 
 } // namespace
