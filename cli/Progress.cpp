@@ -62,8 +62,8 @@ namespace {
 // The live line: rewritten in place, cleared to the end each time.
 class TerminalProgress : public SeriesObserver {
 public:
-    TerminalProgress(std::FILE* output, std::string snapshotPrefix)
-        : out(output), names{std::move(snapshotPrefix)} {}
+    TerminalProgress(std::FILE* output, const std::string& snapshotPrefix)
+        : out(output), names{snapshotPrefix} {}
 
     void Started(const SeriesPlan& plan, int, int firstNumber) override {
         total = plan.count;
@@ -153,8 +153,8 @@ private:
 // One line per event; the countdown and the spinner stay silent.
 class JournalProgress : public SeriesObserver {
 public:
-    JournalProgress(std::FILE* output, std::string machine, std::string snapshotPrefix)
-        : out(output), vmName(std::move(machine)), names{std::move(snapshotPrefix)} {}
+    JournalProgress(std::FILE* output, std::string machine, const std::string& snapshotPrefix)
+        : out(output), vmName(std::move(machine)), names{snapshotPrefix} {}
 
     void Started(const SeriesPlan& plan, int startDepth, int firstNumber) override {
         names.firstNumber = firstNumber;
