@@ -1,4 +1,4 @@
-#include "engine/webkitgtk/ScriptFunctionReference.h"
+#include "engine/ScriptFunctionReference.h"
 
 #include "engine/Engine.h"
 #include "engine/webkitgtk/EngineContext.h"

@@ -1,7 +1,7 @@
 #include "engine/webkitgtk/ValueCodec.h"
 
+#include "engine/ScriptFunctionReference.h"
 #include "engine/webkitgtk/GObjectPtr.h"
-#include "engine/webkitgtk/ScriptFunctionReference.h"
 
 #include <json-glib/json-glib.h>
 

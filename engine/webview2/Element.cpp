@@ -1,5 +1,6 @@
 #include "engine/Element.h"
 
+#include "engine/ElementOperations.h"
 #include "engine/Engine.h"
 #include "engine/webview2/EngineContext.h"
 #include "engine/webview2/ValueCodec.h"
@@ -20,13 +21,11 @@ ScriptConstants DomArguments(const char* operation, std::int64_t id, const std::
     return {{"op", JsonQuote(operation)}, {"id", std::to_string(id)}, {"a", JsonQuote(json)}};
 }
 
-std::optional<Element> ElementFromId(const std::weak_ptr<WindowState>& state, const Value& id) {
-    if (id.ToInt() == 0)
-        return std::nullopt;
-    return Access::MakeElement(state, id.ToInt());
-}
+} // namespace
 
-Value Call(const ElementHandle& handle, const char* operation, const Value& argument) {
+namespace Backend {
+
+Value CallDom(const ElementHandle& handle, const char* operation, const Value& argument) {
     const auto state = handle.state.lock();
     if (!state || !state->IsOpen())
         throw std::runtime_error("The window of the element has closed.");
@@ -35,9 +34,11 @@ Value Call(const ElementHandle& handle, const char* operation, const Value& argu
     return DecodeValue(&result, state);
 }
 
-} // namespace
-
-namespace Backend {
+std::optional<Element> ElementAnswered(const ElementHandle& handle, const Value& answer) {
+    if (answer.ToInt() == 0)
+        return std::nullopt;
+    return Access::MakeElement(handle.state, answer.ToInt());
+}
 
 ElementHandle::ElementHandle(std::weak_ptr<WindowState> windowState, std::int64_t elementId)
     : state(std::move(windowState)), id(elementId) {}
@@ -66,39 +67,5 @@ Element::Element(Element&& other) noexcept = default;
 Element& Element::operator=(Element&& other) noexcept = default;
 
 Element::~Element() = default;
-
-std::optional<Element> Element::SelectFirst(const std::string& selector) const {
-    return ElementFromId(handle->state, Call(*handle, "select", Value::String(selector)));
-}
-
-std::optional<Element> Element::NthChild(int index) const {
-    return ElementFromId(handle->state, Call(*handle, "child", Value::Int(index)));
-}
-
-Value Element::GetValue() const {
-    return Call(*handle, "getValue", Value());
-}
-
-void Element::SetValue(const Value& value) const {
-    // String(v) in script, as the value property would convert it.
-    Call(*handle, "setValue",
-         value.GetType() == Value::Type::Undefined ? value : Value::String(value.ToString()));
-}
-
-std::string Element::GetText() const {
-    return Call(*handle, "text", Value()).ToString();
-}
-
-bool Element::IsChecked() const {
-    return Call(*handle, "checked", Value()).ToInt() != 0;
-}
-
-void Element::SetChecked(bool checked) const {
-    Call(*handle, "setChecked", Value::Bool(checked));
-}
-
-void Element::SetInnerHtml(const std::string& html) const {
-    Call(*handle, "setHtml", Value::String(html));
-}
 
 } // namespace Tarnwick::Engine

@@ -1,4 +1,4 @@
-#include "engine/webview2/ScriptFunctionReference.h"
+#include "engine/ScriptFunctionReference.h"
 
 #include "engine/Engine.h"
 #include "engine/webview2/EngineContext.h"

@@ -1,6 +1,6 @@
 #include "engine/webview2/ValueCodec.h"
 
-#include "engine/webview2/ScriptFunctionReference.h"
+#include "engine/ScriptFunctionReference.h"
 #include "engine/webview2/Text.h"
 
 #include <cmath>

@@ -11,7 +11,8 @@ class WindowState;
 
 // A script function registered in a document's function table under `id`. The table keeps the
 // function alive until the reference is destroyed; destruction on another thread hands the
-// release to the UI thread (dropped when the engine has stopped or the window is gone).
+// release to the UI thread (dropped when the engine has stopped or the window is gone). Each
+// backend defines its WindowState and implements this over its own bridge.
 class ScriptFunctionReference : public ScriptFunction {
 public:
     ScriptFunctionReference(std::weak_ptr<WindowState> view, std::int64_t id);
