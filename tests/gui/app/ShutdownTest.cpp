@@ -9,11 +9,34 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace Tarnwick::Testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+struct Closed {
+    int exitCode;
+    Clock::duration drained; // from the close to the end of the run (the workers' drain)
+};
+
+// Starts the form's machine listing against `standin` (with the form's time-out set when given),
+// closes the main window at once, and measures how long the app takes to end after the close.
+Closed CloseWhileListing(const Standin& standin, std::optional<int> timeoutSeconds = {}) {
+    Clock::time_point closed;
+    const int exitCode = RunApp("form.html", [&] {
+        Eval("document.querySelector('#vbox_path > input').value = '" + standin.Folder() + "';");
+        if (timeoutSeconds)
+            Eval("document.querySelector('#snaps_timeout > input').value = '" +
+                 std::to_string(*timeoutSeconds) + "';");
+        Eval("view.tisCallNativeAsync(2, recorder('l'), document.body, 0, 0);");
+        closed = Clock::now();
+        CloseMainWindow();
+    });
+    return {exitCode, Clock::now() - closed};
+}
 
 TEST(Shutdown, WithoutWorkersEndsAtOnceWithTheLoopsExitCode) {
     CaptureStdout out;
@@ -38,16 +61,10 @@ TEST(Shutdown, FailingWorkerLeavesTheCountBeforeCallingBack) {
     standin.CreateVm("Slow");
     standin.Set("list.duration_ms", "1500");
     standin.Set("list.exit_code", "1");
-    Clock::time_point closed;
-    RunApp("form.html", [&] {
-        Eval("document.querySelector('#vbox_path > input').value = '" + standin.Folder() + "';");
-        Eval("view.tisCallNativeAsync(2, recorder('l'), document.body, 0, 0);");
-        closed = Clock::now();
-        CloseMainWindow();
-    });
+    const Closed closed = CloseWhileListing(standin);
     // The worker fails after the loop has ended; it counts itself out first, so the drain ends
     // long before its minute, and its callback never runs.
-    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(10));
+    EXPECT_LT(closed.drained, std::chrono::seconds(10));
     EXPECT_TRUE(LoggedErrors().empty());
 }
 
@@ -59,15 +76,9 @@ TEST(Shutdown, SucceedingWorkerThatCannotHandOverEndsPromptly) {
     standin.CreateVm("Slow");
     standin.Set("list.duration_ms", "1500");
     CaptureStdout out;
-    Clock::time_point closed;
-    const int exitCode = RunApp("form.html", [&] {
-        Eval("document.querySelector('#vbox_path > input').value = '" + standin.Folder() + "';");
-        Eval("view.tisCallNativeAsync(2, recorder('l'), document.body, 0, 0);");
-        closed = Clock::now();
-        CloseMainWindow();
-    });
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(10));
+    const Closed closed = CloseWhileListing(standin);
+    EXPECT_EQ(closed.exitCode, 0);
+    EXPECT_LT(closed.drained, std::chrono::seconds(10));
     EXPECT_TRUE(LoggedErrors().empty());
     EXPECT_EQ(out.Text(), "");
     EXPECT_EQ(App::ActiveWorkerCount.load(), 0);
@@ -80,18 +91,10 @@ TEST(Shutdown, WorkerStillRunningItsCommandIsReportedAfterAMinute) {
     standin.CreateVm("Slow");
     standin.Set("list.duration_ms", "75000");
     CaptureStdout out;
-    Clock::time_point closed;
-    const int exitCode = RunApp("form.html", [&] {
-        Eval("document.querySelector('#vbox_path > input').value = '" + standin.Folder() + "';");
-        Eval("document.querySelector('#snaps_timeout > input').value = '120';");
-        Eval("view.tisCallNativeAsync(2, recorder('l'), document.body, 0, 0);");
-        closed = Clock::now();
-        CloseMainWindow();
-    });
-    const auto drained = Clock::now() - closed;
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_GE(drained, std::chrono::seconds(59));
-    EXPECT_LT(drained, std::chrono::seconds(90));
+    const Closed closed = CloseWhileListing(standin, 120);
+    EXPECT_EQ(closed.exitCode, 0);
+    EXPECT_GE(closed.drained, std::chrono::seconds(59));
+    EXPECT_LT(closed.drained, std::chrono::seconds(90));
     EXPECT_EQ(out.Text(), "Error occurred.");
     const auto logged = LoggedErrors();
     ASSERT_EQ(logged.size(), 1u);
