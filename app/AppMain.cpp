@@ -30,8 +30,8 @@ void ShowErrorInMainDocument(const std::string& appVersion, std::int32_t errorId
 
 class MainWindowMachineDropDown : public MachineDropDown {
 public:
-    bool Fill(const std::string& optionsMarkup, std::int32_t value) override {
-        return MainForm::FillMachineDropDown(optionsMarkup, value);
+    bool Fill(const std::string& rowsMarkup) override {
+        return MainForm::FillMachineDropDown(rowsMarkup);
     }
 };
 

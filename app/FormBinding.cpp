@@ -109,7 +109,7 @@ bool SaveFormValues(const Engine::Value& isExitingValue) {
         };
         Require(config.SetVboxPath(text(VboxPathInput, &FilledForm::vboxPath)), "VBoxManage path");
         // The machine the user chose, or the one the settings named until the user chooses
-        // another: the drop-down may be between lists (its first machine selected, or none,
+        // another: the list may be between fills (its first machine selected, or none,
         // until the remembered one is selected again).
         Require(config.SetVmName(text(VmNameInput, &FilledForm::vmName)), "VM name");
         Require(config.SetSnapsPrefix(text(SnapsPrefixInput, &FilledForm::snapsPrefix)),

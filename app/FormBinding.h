@@ -13,7 +13,7 @@ bool PopulateFormValues();
 // Reads the form back into the settings and writes the settings file. With `isExiting` (read as
 // an integer) and "Save on Exit" off, only that switch is taken and nothing is written; before
 // PopulateFormValues has filled the form, a save on exit writes nothing at all. The machine is
-// the remembered one (the hidden input), whatever the drop-down shows. A text field that still
+// the remembered one (the hidden input), whatever the machine list shows. A text field that still
 // shows what it was filled with keeps the settings' bytes, also when they are not UTF-8.
 // Reports under ID 31.
 bool SaveFormValues(const Engine::Value& isExiting);

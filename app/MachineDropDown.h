@@ -6,16 +6,16 @@
 
 namespace Tarnwick::App {
 
-// The main window's machine drop-down as the machine-list worker sees it. AppMain installs the
+// The main window's machine list as the machine-list worker sees it. AppMain installs the
 // real one when it creates the main window and keeps it for the rest of the run; tests install
-// their own. No drop-down installed means there is no main window.
+// their own. No list installed means there is no main window.
 class MachineDropDown {
 public:
     virtual ~MachineDropDown() = default;
-    // Runs on the UI thread (inside GuiThreadExecutor::Execute): replaces the drop-down's
-    // options with the markup, as it is, and sets its value. False when the document or the
-    // drop-down is missing.
-    virtual bool Fill(const std::string& optionsMarkup, std::int32_t value) = 0;
+    // Runs on the UI thread (inside GuiThreadExecutor::Execute): replaces the list's rows with
+    // the markup, as it is (it marks the selected row). False when the document or the list is
+    // missing.
+    virtual bool Fill(const std::string& rowsMarkup) = 0;
 };
 
 void SetMachineDropDown(std::shared_ptr<MachineDropDown> dropDown);

@@ -5,9 +5,9 @@
 
 namespace Tarnwick::App {
 
-// The machine drop-down's options: value k for the k-th name, the first one selected, names
-// shown as text ("&", "<", ">" escaped); a single "No machines found" option of value 0 when
-// there are none.
+// The machine list's rows (`role="option"`): value k (`data-value`) for the k-th name, the first
+// one selected (`aria-selected`), names shown as text ("&", "<", ">" escaped); a single "No
+// machines found" row of value 0 when there are none, selected but not to be chosen.
 std::string BuildVmOptionsMarkup(const std::vector<std::string>& names);
 
 } // namespace Tarnwick::App

@@ -23,18 +23,17 @@ Engine::Element Find(const Engine::Element& root, const Control& control) {
     return std::move(*element);
 }
 
-bool FillMachineDropDown(const std::string& optionsMarkup, std::int32_t value) {
+bool FillMachineDropDown(const std::string& rowsMarkup) {
     MainWindow* mainWindow = MainWindow::Current();
     if (mainWindow == nullptr)
         return false;
     const std::optional<Engine::Element> root = mainWindow->GetWindow().Root();
     if (!root)
         return false;
-    const std::optional<Engine::Element> dropDown = root->SelectFirst(VmNameSelect.selector);
-    if (!dropDown)
+    const std::optional<Engine::Element> list = root->SelectFirst(VmNameList.selector);
+    if (!list)
         return false;
-    dropDown->SetInnerHtml(optionsMarkup);
-    dropDown->SetValue(Engine::Value::Int(value));
+    list->SetInnerHtml(rowsMarkup);
     return true;
 }
 

@@ -23,9 +23,11 @@ inline constexpr Control SnapsTimeoutInput{"#snaps_timeout > input", "snaps_time
 inline constexpr Control VboxPathInput{"#vbox_path > input", "vbox_path"};
 // The hidden input that remembers the chosen machine's name.
 inline constexpr Control VmNameInput{"#vm_name > input", "vm_name"};
-// The machine drop-down; its value is the 1-based position of the chosen machine (0: none).
-inline constexpr Control VmNameSelect{"#vm_name > select", "vm_name"};
-inline constexpr Control VmNameSelected{"#vm_name > select option:checked", "vm_name"};
+// The machine list; its rows carry the 1-based position of their machine (0: the "No machines
+// found" row) and the chosen one is marked selected.
+inline constexpr Control VmNameList{"#vm_name > [role=\"listbox\"]", "vm_name"};
+inline constexpr Control VmNameSelected{"#vm_name > [role=\"listbox\"] > [aria-selected=\"true\"]",
+                                        "vm_name"};
 inline constexpr Control SnapsPrefixInput{"#snaps_prefix > input", "snaps_prefix"};
 inline constexpr Control KeepNewestSwitch{"#is_keep_newest .toggle_switch", "is_keep_newest"};
 inline constexpr Control KeepNewestInput{"#keep_newest > input", "keep_newest"};
@@ -41,8 +43,8 @@ Engine::Element Root();
 // "Could not find \"<name>\" in DOM." when there is none.
 Engine::Element Find(const Engine::Element& root, const Control& control);
 
-// Replaces the options of the machine drop-down with `optionsMarkup` and sets its value; false
-// when there is no main window, no document or no drop-down. UI thread only.
-bool FillMachineDropDown(const std::string& optionsMarkup, std::int32_t value);
+// Replaces the rows of the machine list with `rowsMarkup` (which marks the selected row); false
+// when there is no main window, no document or no list. UI thread only.
+bool FillMachineDropDown(const std::string& rowsMarkup);
 
 } // namespace Tarnwick::App::MainForm

@@ -25,18 +25,18 @@ void UpdateVmNamesWorker(UpdateVmNamesParams params) {
             const std::shared_ptr<MachineDropDown> dropDown = CurrentMachineDropDown();
             if (!dropDown)
                 Raise("Could not retrieve Sciter frame handle.");
-            // These stay when the drop-down cannot be filled.
+            // These stay when the list cannot be filled.
             params.ErrorId = Engine::Value::Int(ErrorId::MachineListNotPlaced);
             params.ErrorMessage =
                 Engine::Value::String("Combo box could not be updated correctly.");
             GuiThreadExecutor::Execute([&] {
-                if (!dropDown->Fill(markup, selectedIndex))
+                if (!dropDown->Fill(markup))
                     return;
                 params.ErrorId = Engine::Value::Int(0);
                 params.ErrorMessage = Engine::Value::String("");
                 params.Result = Engine::Value::Bool(true);
             });
-            // Lets the drop-down settle before the script restores its selection in the callback.
+            // Lets the list settle before the script restores its selection in the callback.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         },
         [&] {

@@ -10,7 +10,7 @@ namespace Tarnwick::App {
 // record's Callback exactly once on the UI thread:
 // - success: (true, 0, "", the new snapshot's UUID or "" when the take named none) for a
 //   snapshot; (Result, ErrorId, ErrorMessage, selected index) for the machine list, where a
-//   drop-down that could not be filled leaves (0, 57, "Combo box could not be updated
+//   list that could not be filled leaves (0, 57, "Combo box could not be updated
 //   correctly."); (true, 0, "", depth, snapshots left, snapshots the series needs, whether it
 //   would pass the limit) for the depth check; (true, 0, "") for a delete;
 // - failure: (false, 56, the failure text).
@@ -29,7 +29,7 @@ void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params);
 // Deletes the record's snapshot and judges the delete like a take.
 void DeleteSnapshotWorker(DeleteSnapshotParams params);
 
-// Runs `list vms`, puts the machines into the drop-down on the UI thread, waits 100 ms and
+// Runs `list vms`, puts the machines into the machine list on the UI thread, waits 100 ms and
 // calls back with the selected index (1 when there are machines, else 0).
 void UpdateVmNamesWorker(UpdateVmNamesParams params);
 

@@ -1,6 +1,7 @@
 // The main window's form: validators, their warning signals and the enabling of the machine
-// drop-down and of "Take Snapshots"; the VirtualBox folder check that refreshes the machine
+// list and of "Take Snapshots"; the VirtualBox folder check that refreshes the machine
 // list; the folder browser.
+import { machineList, renewMachineList, resetMachineList, selectValue, selectedRow, setDisabled } from './machine_list.js';
 import { reselectMachine, selectionValue } from './machines.js';
 import { isSuccess } from './outcome.js';
 import { Platform, vboxManagePath } from './platform.js';
@@ -26,7 +27,7 @@ const flaggedHolders = [
   ['snapsInterval', 'snaps_interval'],
 ];
 
-const controlOf = (holderId) => (holderId === 'vm_name' ? $('#vm_name > select') : $(`#${holderId} > input`));
+const controlOf = (holderId) => (holderId === 'vm_name' ? machineList() : $(`#${holderId} > input`));
 
 // A flagged field's reason: in the warning's tooltip, and written under the field (its
 // accessible description), where keyboard users read it too; `reason` may say more than the
@@ -61,7 +62,7 @@ export function updateValidityStyles() {
       ++validCount;
     showValidity(holderId, objIsValid[flag]);
   }
-  $('#vm_name > select').disabled = !objIsValid.vBoxPath;
+  setDisabled(!objIsValid.vBoxPath);
   $('.button.take_snaps').disabled = validCount !== flaggedHolders.length || !keepNewestUsable;
 }
 
@@ -89,7 +90,7 @@ export function validateSnapsPrefix() {
 
 // While the folder is wrong the machine list keeps the folder's reason for being empty.
 export function validateVmName() {
-  const isValid = selectionValue($('#vm_name > select').selectedOptions[0]) !== 0;
+  const isValid = selectionValue(selectedRow()?.dataset.value) !== 0;
   objIsValid.vmName = isValid;
   if (!isValid && objIsValid.vBoxPath)
     setTooltip('vm_name', rules.NoMachinesText);
@@ -115,29 +116,6 @@ export function validateKeepNewest() {
   showValidity('keep_newest', inRange);
   keepNewestUsable = rules.isKeepNewestUsable($('#is_keep_newest .toggle_switch').checked, text);
   updateValidityStyles();
-}
-
-// WebKitGTK's accessibility tree does not reliably follow options replaced inside a list: a
-// screen reader may then find the list empty. A fresh copy of the list, put in its place, is
-// always seen as it is. The list's events are handled on its holder, so none are lost.
-function renewMachineList() {
-  const current = $('#vm_name > select');
-  const renewed = current.cloneNode(true);
-  renewed.value = current.value;
-  const hadFocus = document.activeElement === current;
-  // A name too long for the list shows whole as its tooltip.
-  for (const option of renewed.options)
-    option.title = option.textContent;
-  current.replaceWith(renewed);
-  if (hadFocus)
-    renewed.focus();
-  return renewed;
-}
-
-function resetMachineList() {
-  const dropDown = $('#vm_name > select');
-  dropDown.innerHTML = '<option value="0" selected>No machines found</option>';
-  renewMachineList().value = '0';
 }
 
 // The folder check asks native code and answers later; only the latest check may act, so a slow
@@ -166,12 +144,13 @@ export async function validateVboxPath() {
     await view.tisCallNativeAsync(2, vmNamesFetched, document.documentElement, 0, 0).catch(() => false);
 }
 
-// The machine list's callback: the native side has rebuilt the options (unless it failed).
+// The machine list's callback: the native side has rebuilt the rows (unless it failed).
 export function vmNamesFetched(iResult, iErrorId, strErrorMessage, iSelectedIndex) {
-  const dropDown = renewMachineList();
+  const list = renewMachineList();
   const rememberedName = $('#vm_name > input').value;
-  const options = Array.from(dropDown.options, (option) => ({ text: option.textContent, value: option.value }));
-  dropDown.value = String(reselectMachine(options, rememberedName, iSelectedIndex));
+  const rows = Array.from(list.querySelectorAll('[role="option"]'),
+    (row) => ({ text: row.textContent, value: row.dataset.value }));
+  selectValue(reselectMachine(rows, rememberedName, iSelectedIndex));
   validateVmName();
   if (!isSuccess(iResult))
     return View.errorAlert(iErrorId, strErrorMessage);
@@ -180,7 +159,7 @@ export function vmNamesFetched(iResult, iErrorId, strErrorMessage, iSelectedInde
 
 // The user chose a machine: it becomes the one to keep selected across refreshes.
 export function rememberChosenMachine() {
-  $('#vm_name > input').value = $('#vm_name > select option:checked')?.textContent ?? '';
+  $('#vm_name > input').value = selectedRow()?.textContent ?? '';
   validateVmName();
 }
 

@@ -1,6 +1,6 @@
-// Which machine the drop-down selects after its options were rebuilt.
+// Which machine the list selects after its rows were rebuilt.
 
-// `options`: the drop-down's options as { text, value } in order. `rememberedName`: the machine
+// `options`: the list's rows as { text, value } in order. `rememberedName`: the machine
 // the user chose last (kept in the hidden input). `selectedIndex`: what the refresh selected (1
 // with machines, 0 with the placeholder); a failed refresh brings none.
 // The remembered machine wins while it is listed. Otherwise the refresh's choice stands; after a
@@ -12,10 +12,11 @@ export function reselectMachine(options, rememberedName, selectedIndex) {
   return Number.isInteger(selectedIndex) ? selectedIndex : 0;
 }
 
-// The drop-down's value as the native side reads it: the selected option's value, 0 without one.
-export function selectionValue(selectedOption) {
-  if (!selectedOption)
+// The list's value as the native side reads it: the selected row's value (its `data-value`), 0
+// without one.
+export function selectionValue(valueText) {
+  if (valueText === undefined || valueText === null || valueText.trim() === '')
     return 0;
-  const value = Number(selectedOption.value);
+  const value = Number(valueText);
   return Number.isInteger(value) ? value : 0;
 }

@@ -1,6 +1,7 @@
 // The main window: wires the document's events to the form, the panels and the snapshot
 // sequence, shows errors reported by native code, and runs the ready sequence.
 import * as form from './form.js';
+import { attachMachineList, machineList } from './machine_list.js';
 import { attachNumberField } from './number_fields.js';
 import * as panels from './panels.js';
 import { progressView } from './progress_view.js';
@@ -49,6 +50,7 @@ const sequence = createSnapshotSequence(progressView);
 
 function bindEvents() {
   on('#vbox_path > input', 'change', () => form.validateVboxPath());
+  attachMachineList($('#vm_name'));
   on('#vm_name', 'change', form.rememberChosenMachine);
   on('#snaps_prefix > input', 'change', form.validateSnapsPrefix);
   on('#num_snaps > input', 'change', form.validateNumSnaps);
@@ -123,7 +125,7 @@ async function onReady() {
   document.body.removeAttribute('aria-busy');
   // The first thing to choose is the machine, unless the folder has to be put right first.
   if (document.activeElement === document.body || document.activeElement === null)
-    (form.objIsValid.vBoxPath ? $('#vm_name > select') : $('#vbox_path > input')).focus();
+    (form.objIsValid.vBoxPath ? machineList() : $('#vbox_path > input')).focus();
 }
 
 bindEvents();

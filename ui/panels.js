@@ -15,7 +15,8 @@ export function setFocusFallback(fallback) {
 }
 
 function restoreFocus(element) {
-  const usable = element && element !== document.body && isVisible(element) && !element.disabled;
+  const usable = element && element !== document.body && isVisible(element) && !element.disabled
+    && element.getAttribute('aria-disabled') !== 'true';
   const target = usable ? element : focusFallback();
   if (target && isVisible(target))
     target.focus();

@@ -1,5 +1,6 @@
 // The main window's side of the snapshot sequence: its progress view, bars and dialogues, the
 // snapshot dialogue window and the error report, as sequence.js expects them.
+import { selectedRow } from './machine_list.js';
 import * as panels from './panels.js';
 import { View } from './view_class.js';
 
@@ -89,7 +90,7 @@ export const progressView = {
     snapsPrefix: $('#snaps_prefix > input').value,
     isKeepNewest: $('#is_keep_newest > .toggle_switch').checked,
     keepNewest: Number($('#keep_newest > input').value),
-    vmName: $('#vm_name > select option:checked')?.textContent ?? '',
+    vmName: selectedRow()?.textContent ?? '',
   }),
   setCaption: (text) => {
     $('#progress_cation').textContent = text;

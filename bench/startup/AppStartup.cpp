@@ -20,10 +20,9 @@ bool FormFilled() {
         return false;
     try {
         return mainWindow->GetWindow()
-                   .Evaluate(
-                       "const list = document.querySelector('#vm_name > select');"
-                       "return !!document.body && !document.body.hasAttribute('aria-busy')"
-                       " && !!list && list.options.length > 0 && list.options[0].value !== '0';")
+                   .Evaluate("const row = document.querySelector('#vm_name [role=option]');"
+                             "return !!document.body && !document.body.hasAttribute('aria-busy')"
+                             " && !!row && row.dataset.value !== '0';")
                    .ToInt() == 1;
     } catch (...) {
         return false; // no document yet

@@ -605,7 +605,14 @@ class App:
                                    {}, Atspi.CollectionMatchType.ALL, [], Atspi.CollectionMatchType.ALL,
                                    [], Atspi.CollectionMatchType.ALL, False)
         matches = Atspi.Collection.get_matches(root or self.root, rule, Atspi.CollectionSortOrder.CANONICAL, 0, True)
-        return matches[0] if matches else None
+        if not matches:
+            return None
+        # A list box with an active row reports the focus on that row (as screen readers want
+        # it); the control that has the keyboard is the list.
+        parent = matches[0].get_parent()
+        if matches[0].get_role() == Atspi.Role.LIST_ITEM and parent and parent.get_role() == Atspi.Role.LIST_BOX:
+            return parent
+        return matches[0]
 
     def focused_name(self, root=None):
         focused = self.focused(root)

@@ -25,10 +25,8 @@ test('after a refresh the remembered machine is selected while it is listed', ()
     assert.equal(reselectMachine(options, remembered, selectedIndex), expected, what);
 });
 
-test('the drop-down value is the selected option\'s number, 0 without a selection', () => {
-  assert.equal(selectionValue({ value: '3' }), 3);
-  assert.equal(selectionValue({ value: '0' }), 0);
-  assert.equal(selectionValue(undefined), 0);
-  assert.equal(selectionValue(null), 0);
-  assert.equal(selectionValue({ value: 'x' }), 0);
+test('the list\'s value is the selected row\'s number, 0 without a selection', () => {
+  const cases = [['3', 3], ['0', 0], [undefined, 0], [null, 0], ['x', 0], ['', 0], ['1.5', 0]];
+  for (const [text, expected] of cases)
+    assert.equal(selectionValue(text), expected, String(text));
 });

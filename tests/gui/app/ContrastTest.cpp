@@ -79,6 +79,18 @@ void ExpectEveryDocumentReachesWcagAA(const std::string& look, bool dark) {
                 "for (const e of document.querySelectorAll('[inert]')) e.inert = false;";
             // No VirtualBox here: the form shows its flagged fields and their reasons.
             measure("main: form, folder flagged", "");
+            // The machine list as a folder with machines fills it, the second machine chosen
+            // and the list focused (the audit focuses every control in turn, the list last).
+            const std::string machineList =
+                "const list = document.querySelector('#vm_name > [role=listbox]');"
+                "list.innerHTML = ['Build Box', 'Windows 11 Test', 'A machine whose name is far "
+                "too long for the list to show it whole'].map((name, i) => `<div role=option "
+                "data-value=${i + 1} aria-selected=${i === 1}>${name}</div>`).join('');"
+                "list.setAttribute('aria-disabled', 'false'); list.tabIndex = 0;"
+                "list.classList.remove('invalid'); list.removeAttribute('aria-invalid');";
+            measure("main: machine list, a machine chosen", machineList);
+            measure("main: machine list, a machine chosen and focused",
+                    machineList + "list.focus({focusVisible: true});");
             for (const char* panel : {"settings_window", "about_window"})
                 measure(std::string("main: ") + panel,
                         hideAll + show("modal_background") + show(panel) +

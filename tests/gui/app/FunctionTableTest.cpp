@@ -88,11 +88,11 @@ TEST(FunctionTable, PopulateAndSaveTheFormAndTheAboutPanel) {
                  "document.querySelector('#is_first_snap_immediate .toggle_switch').checked = true;"
                  "document.querySelector('#is_keep_newest .toggle_switch').checked = true;"
                  "document.querySelector('#keep_newest > input').value = '300';"
-                 "document.querySelector('#vm_name > select').innerHTML ="
-                 "  '<option value=\"1\">Alpha</option><option value=\"2\" selected>Beta &amp; "
-                 "Co</option>';"
+                 "document.querySelector('#vm_name > [role=listbox]').innerHTML ="
+                 "  '<div role=option data-value=1 aria-selected=false>Alpha</div>"
+                 "<div role=option data-value=2 aria-selected=true>Beta &amp; Co</div>';"
                  // The user's choice: the script remembers it.
-                 "document.querySelector('#vm_name > select').dispatchEvent("
+                 "document.querySelector('#vm_name > [role=listbox]').dispatchEvent("
                  "  new Event('change', {bubbles: true}));");
             EXPECT_EQ(Eval("return await view.tisSaveFormValues(false);"), Value::Bool(true));
             const std::string file = ReadFileBytes(std::string(std::getenv("XDG_DATA_HOME")) +

@@ -43,7 +43,7 @@ TEST(NativeAsync, UnknownFunctionIdsAreRefusedWithoutCallback) {
     EXPECT_EQ(App::ActiveWorkerCount.load(), 0);
 }
 
-TEST(NativeAsync, MachineListFillsTheDropDownAndCallsBackOnce) {
+TEST(NativeAsync, MachineListFillsTheListAndCallsBackOnce) {
     TempFolder vbox;
     Standin standin(vbox.Path());
     standin.CreateVm("Alpha");
@@ -55,11 +55,13 @@ TEST(NativeAsync, MachineListFillsTheDropDownAndCallsBackOnce) {
                 .IsUndefined());
         EXPECT_TRUE(WaitFor("callbacks.list.length > 0"));
         EXPECT_EQ(Callbacks("list"), R"([[true,0,"",1]])");
-        EXPECT_EQ(Eval("return Array.from(document.querySelectorAll('#vm_name > select option'),"
-                       " o => o.value + '=' + o.textContent).join('|');")
+        EXPECT_EQ(Eval("return Array.from(document.querySelectorAll('#vm_name [role=option]'),"
+                       " o => o.dataset.value + '=' + o.textContent).join('|');")
                       .ToString(),
                   "1=Alpha|2=B <&> \"q\"");
-        EXPECT_EQ(Eval("return document.querySelector('#vm_name > select').value;").ToString(),
+        EXPECT_EQ(Eval("return document.querySelector('#vm_name [aria-selected=true]')"
+                       ".dataset.value;")
+                      .ToString(),
                   "1");
         CloseMainWindow();
     });
@@ -76,8 +78,8 @@ TEST(NativeAsync, SnapshotRunsTheSelectedMachineWithTheNumberAndCallsBackOnce) {
     standin.CreateVm("Build Box \"2\"");
     RunApp("form.html", [&] {
         UseVirtualBoxFolder(standin.Folder());
-        Eval("document.querySelector('#vm_name > select').innerHTML ="
-             " '<option value=\"1\" selected>Build Box \"2\"</option>';"
+        Eval("document.querySelector('#vm_name > [role=listbox]').innerHTML ="
+             " '<div role=option data-value=1 aria-selected=true>Build Box \"2\"</div>';"
              "document.querySelector('#snaps_prefix > input').value = 'Nightly \\\\ ';");
         EXPECT_TRUE(
             Eval("return await view.tisCallNativeAsync(1, recorder('ok'), document.body, 3, 0);")
@@ -172,8 +174,8 @@ TEST(NativeAsync, DepthCheckTakeAndDeleteOfTheSelectedMachine) {
     std::string uuid;
     RunApp("form.html", [&] {
         UseVirtualBoxFolder(standin.Folder());
-        Eval("document.querySelector('#vm_name > select').innerHTML ="
-             " '<option value=\"1\" selected>Deep \"one\"</option>';"
+        Eval("document.querySelector('#vm_name > [role=listbox]').innerHTML ="
+             " '<div role=option data-value=1 aria-selected=true>Deep \"one\"</div>';"
              "document.querySelector('#snaps_prefix > input').value = 'new';");
         // (result, error ID, text, depth, how many more VirtualBox allows, how many the series
         // puts on the chain at most, whether it would pass the limit): 5 without retention

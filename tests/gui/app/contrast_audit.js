@@ -1,8 +1,9 @@
 // Measures the contrast of what a document shows right now, from the computed styles of the
 // rendered page (WCAG 2.2 AA): text 4.5:1 (large text 3:1) against every colour that may lie
 // behind it, and the focus indicator of every control a user can reach 3:1 against the colours
-// around it. Evaluated as the body of an async function; answers { texts, focus } with the lowest
-// ratio of each and every case below its threshold.
+// around it, and the chosen row of every list 3:1 against the rows beside it. Evaluated as the
+// body of an async function; answers { texts, focus, selection, listFocus (the focus indicators
+// of lists alone) } with the lowest ratio of each and every case below its threshold.
 const parse = (text) => {
   const match = /rgba?\(([^)]*)\)/.exec(text ?? '');
   if (!match)
@@ -60,7 +61,7 @@ const describe = (element) => {
 
 const texts = [];
 for (const element of document.querySelectorAll('body, body *')) {
-  if (!shown(element) || element.matches(':disabled') || element.closest(':disabled'))
+  if (!shown(element) || element.closest(':disabled, [aria-disabled="true"]'))
     continue; // inactive controls are exempt
   const ownText = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
   const field = element.matches('input[type="text"], input[type="number"], select, textarea');
@@ -78,7 +79,7 @@ const focus = [];
 const reachable = 'a[href], button, input:not([type="hidden"]), select, textarea, [tabindex]';
 const before = document.activeElement;
 for (const element of document.querySelectorAll(reachable)) {
-  if (element.tabIndex < 0 || element.disabled || !shown(element))
+  if (element.tabIndex < 0 || element.disabled || element.matches('[aria-disabled="true"]') || !shown(element))
     continue;
   element.focus({ focusVisible: true });
   const style = getComputedStyle(element);
@@ -90,14 +91,30 @@ for (const element of document.querySelectorAll(reachable)) {
   for (const shadow of style.boxShadow === 'none' ? [] : [parse(style.boxShadow)])
     ringColours.push(shadow);
   const best = Math.max(1, ...ringColours.filter(Boolean).map((colour) => worstAgainst(colour, around)));
-  focus.push({ what: describe(element), ratio: best, need: 3 });
+  focus.push({ what: describe(element), ratio: best, need: 3, list: element.matches('[role="listbox"]') });
 }
 before?.focus?.();
+
+// The chosen row of a list (its background over the list's) against the unchosen rows, which
+// show the list's own background; a row that cannot be chosen marks nothing.
+const selection = [];
+for (const list of document.querySelectorAll('[role="listbox"]:not([aria-disabled="true"])')) {
+  for (const row of list.querySelectorAll('[role="option"][aria-selected="true"]:not([aria-disabled="true"])')) {
+    if (!shown(row))
+      continue;
+    const neighbours = backgroundsBehind(list);
+    const chosen = backgroundsBehind(row);
+    const worst = Math.min(...chosen.flatMap((c) => neighbours.map((n) => ratio(c, n))));
+    selection.push({ what: `${describe(list)} row ${describe(row)}`, ratio: worst, need: 3 });
+  }
+}
 
 const lowest = (list) => list.reduce((low, item) => (!low || item.ratio < low.ratio ? item : low), null);
 const round = (item) => item && { ...item, ratio: Math.round(item.ratio * 100) / 100 };
 return JSON.stringify({
   texts: round(lowest(texts)),
   focus: round(lowest(focus)),
-  failures: [...texts, ...focus].filter((item) => item.ratio < item.need).map(round),
+  selection: round(lowest(selection)),
+  listFocus: round(lowest(focus.filter((item) => item.list))),
+  failures: [...texts, ...focus, ...selection].filter((item) => item.ratio < item.need).map(round),
 });

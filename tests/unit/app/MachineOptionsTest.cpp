@@ -6,17 +6,22 @@ using namespace Tarnwick::App;
 
 namespace {
 
-TEST(MachineOptionsTest, OptionsMarkupNumbersTheNamesAndShowsThemAsText) {
-    EXPECT_EQ(BuildVmOptionsMarkup({}), "<option value=\"0\" selected>No machines found</option>");
-    EXPECT_EQ(BuildVmOptionsMarkup({"Alpha", "<b>&amp;</b>", "", "say \"hi\""}),
-              "<option value=\"1\" selected>Alpha</option>"
-              "<option value=\"2\">&lt;b&gt;&amp;amp;&lt;/b&gt;</option>"
-              "<option value=\"3\"></option>"
-              "<option value=\"4\">say \"hi\"</option>");
+TEST(MachineOptionsTest, RowsMarkupNumbersTheNamesAndShowsThemAsText) {
+    EXPECT_EQ(BuildVmOptionsMarkup({}),
+              R"(<div role="option" data-value="0" aria-selected="true" aria-disabled="true">)"
+              "No machines found</div>");
+    EXPECT_EQ(
+        BuildVmOptionsMarkup({"Alpha", "<b>&amp;</b>", "", "say \"hi\""}),
+        R"(<div role="option" data-value="1" aria-selected="true">Alpha</div>)"
+        R"(<div role="option" data-value="2" aria-selected="false">&lt;b&gt;&amp;amp;&lt;/b&gt;</div>)"
+        R"(<div role="option" data-value="3" aria-selected="false"></div>)"
+        R"(<div role="option" data-value="4" aria-selected="false">say "hi"</div>)");
     const std::vector<std::string> many(12, "m");
     const std::string markup = BuildVmOptionsMarkup(many);
-    EXPECT_NE(markup.find("<option value=\"12\">m</option>"), std::string::npos);
-    EXPECT_EQ(markup.find("selected"), markup.rfind("selected")); // only the first
+    EXPECT_NE(markup.find(R"(<div role="option" data-value="12" aria-selected="false">m</div>)"),
+              std::string::npos);
+    // only the first
+    EXPECT_EQ(markup.find(R"(aria-selected="true")"), markup.rfind(R"(aria-selected="true")"));
 }
 
 } // namespace

@@ -36,7 +36,6 @@ inline const std::string Progress(Vm::SnapshotProgressText);
 // A call of the drop-down filler.
 struct Fill {
     std::string markup;
-    std::int32_t value;
     bool onUiThread;
     std::chrono::steady_clock::time_point when;
 };
@@ -82,14 +81,14 @@ protected:
         return params;
     }
 
-    // A main window whose drop-down records what it is filled with; `present` false: a
-    // document without the drop-down.
+    // A main window whose machine list records what it is filled with; `present` false: a
+    // document without the list.
     class RecordingDropDown : public MachineDropDown {
     public:
         RecordingDropDown(std::vector<Testing::Fill>& recorded, bool isPresent)
             : fills(recorded), present(isPresent) {}
-        bool Fill(const std::string& markup, std::int32_t value) override {
-            fills.push_back({markup, value, std::this_thread::get_id() == MainThreadId,
+        bool Fill(const std::string& markup) override {
+            fills.push_back({markup, std::this_thread::get_id() == MainThreadId,
                              std::chrono::steady_clock::now()});
             return present;
         }

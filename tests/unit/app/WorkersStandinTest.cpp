@@ -209,7 +209,8 @@ TEST_F(WorkersStandinTest, TheDropDownLeavesOutMachinesVirtualBoxCannotRead) {
     EXPECT_EQ(OnlyCall().arguments,
               (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(1)}));
     ASSERT_EQ(fills.size(), 1u);
-    EXPECT_EQ(fills[0].markup, "<option value=\"1\" selected>Alpha</option>");
+    EXPECT_EQ(fills[0].markup,
+              R"(<div role="option" data-value="1" aria-selected="true">Alpha</div>)");
 
     standin.Set("machine.inaccessible", "Alpha");
     callback = std::make_shared<RecordingCallback>();
@@ -369,8 +370,9 @@ TEST_F(WorkersStandinTest, ParallelWorkersEachCallBackOnceAndAllCountOut) {
                   (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(1)}));
     }
     ASSERT_EQ(fills.size(), 2u);
-    EXPECT_EQ(fills[0].markup, "<option value=\"1\" selected>A</option><option "
-                               "value=\"2\">B</option>");
+    EXPECT_EQ(fills[0].markup,
+              R"(<div role="option" data-value="1" aria-selected="true">A</div>)"
+              R"(<div role="option" data-value="2" aria-selected="false">B</div>)");
 
     const auto snapshotCallback = std::make_shared<RecordingCallback>();
     std::vector<TakeSnapshotParams> takes = {Take("A", 1), Take("B", 1)};

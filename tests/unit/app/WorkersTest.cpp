@@ -199,16 +199,16 @@ TEST_F(WorkersTest, SnapshotFailuresCallBackWith56AndTheTextAfterCountingOut) {
     }
 }
 
-TEST_F(WorkersTest, MachineListFillsTheDropDownThenCallsBackWithTheSelectedIndex) {
+TEST_F(WorkersTest, MachineListFillsTheListThenCallsBackWithTheSelectedIndex) {
     InstallRecordingDropDown();
     RunWorker(&UpdateVmNamesWorker,
               VmNames(ChildToolCommand({"stderr-then-stdout", "",
                                         "\"Alpha\" {1}\r\n\"<Beta>\" {2}\r\n\"Gamma\" {3}\r\n"})));
     ASSERT_EQ(fills.size(), 1u);
-    EXPECT_EQ(fills[0].markup, "<option value=\"1\" selected>Alpha</option><option "
-                               "value=\"2\">&lt;Beta&gt;</option><option "
-                               "value=\"3\">Gamma</option>");
-    EXPECT_EQ(fills[0].value, 1);
+    EXPECT_EQ(fills[0].markup,
+              R"(<div role="option" data-value="1" aria-selected="true">Alpha</div>)"
+              R"(<div role="option" data-value="2" aria-selected="false">&lt;Beta&gt;</div>)"
+              R"(<div role="option" data-value="3" aria-selected="false">Gamma</div>)");
     EXPECT_TRUE(fills[0].onUiThread);
     const auto call = OnlyCall();
     EXPECT_EQ(call.arguments,
@@ -218,12 +218,13 @@ TEST_F(WorkersTest, MachineListFillsTheDropDownThenCallsBackWithTheSelectedIndex
     EXPECT_GE(call.when - fills[0].when, std::chrono::milliseconds(100));
 }
 
-TEST_F(WorkersTest, NoMachinesGiveTheSingleNoMachinesOptionAndIndex0) {
+TEST_F(WorkersTest, NoMachinesGiveTheSingleNoMachinesRowAndIndex0) {
     InstallRecordingDropDown();
     RunWorker(&UpdateVmNamesWorker, VmNames(ChildToolCommand({"write", "0"})));
     ASSERT_EQ(fills.size(), 1u);
-    EXPECT_EQ(fills[0].markup, "<option value=\"0\" selected>No machines found</option>");
-    EXPECT_EQ(fills[0].value, 0);
+    EXPECT_EQ(fills[0].markup,
+              R"(<div role="option" data-value="0" aria-selected="true" aria-disabled="true">)"
+              "No machines found</div>");
     EXPECT_EQ(OnlyCall().arguments,
               (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(0)}));
 }
