@@ -1,6 +1,9 @@
-"""The machine list: which machine is selected after the list is read, and a failed read."""
+"""The machine list: which machine is selected after the list is read, a failed read, and the
+keys and pointer of a desktop list."""
+import time
+
 from tarnwick_e2e import Atspi, Standin, TarnwickTestCase, document, documents_titled, error_log_entries, \
-    failed_run_text, find, is_enabled, paragraph_texts, press, shown_details, wait_until
+    failed_run_text, find, find_all, is_enabled, paragraph_texts, press, shown_details, wait_until, xdotool
 
 LIST_FAILED = 'Child process did not exit correctly while getting virtual machine names.'
 
@@ -37,6 +40,51 @@ class MachineListTest(TarnwickTestCase):
         other.create_vms('X', 'C', 'Y')
         app.type_into(app.entry('Virtual Box Path'), str(other.folder))
         wait_until(lambda: app.machines() == (['X', 'C', 'Y'], 'C'), what='C selected in the new list')
+
+    def test_keys_letters_and_the_pointer_choose_as_in_a_desktop_list(self):
+        long_name = 'A machine whose name is far too long for the list to show it whole, even in a wide window'
+        names = ['Alpha', 'Beta', 'Build Box', 'Charlie', 'Delta', 'Echo', long_name]
+        self.standin.create_vms(*names)
+        app = self.start_app(self.settings(vm_name='Alpha'))
+        # The long name is whole in the accessible tree, whatever the list shows of it.
+        wait_until(lambda: app.machines() == (names, 'Alpha'), what='the machines listed')
+        app.focus(app.machine_list)
+
+        def chosen_after(*keys, expected):
+            app.key(*keys)
+            wait_until(lambda: app.machines()[1] == expected, what=f'{expected} chosen by {keys}')
+
+        chosen_after('End', expected=long_name)
+        chosen_after('Home', expected='Alpha')
+        # A page is the rows the list shows less one: at least two rows here, and back.
+        app.key('Next')
+        wait_until(lambda: names.index(app.machines()[1]) >= 2, what='a page down')
+        chosen_after('Prior', expected='Alpha')
+        chosen_after('Up', expected='Alpha')  # the ends hold
+
+        # Typed letters find a name by its beginning; the same letter again goes on to the next.
+        xdotool('type', '--delay', '40', 'bu')
+        wait_until(lambda: app.machines()[1] == 'Build Box', what='"bu" chooses Build Box')
+        time.sleep(1)  # a pause starts the typing anew
+        chosen_after('d', expected='Delta')
+        time.sleep(1)
+        xdotool('type', '--delay', '40', 'bb')
+        wait_until(lambda: app.machines()[1] == 'Build Box', what='"bb" goes on to the second b')
+
+        # A click chooses the row under the pointer and the list keeps the keyboard.
+        shown = Atspi.Component.get_extents(app.machine_list(), Atspi.CoordType.WINDOW)
+
+        def in_sight(row):
+            extents = Atspi.Component.get_extents(row, Atspi.CoordType.WINDOW)
+            return extents.y >= shown.y and extents.y + extents.height <= shown.y + shown.height
+        row = [r for r in find_all(app.machine_list(), Atspi.Role.LIST_ITEM)
+               if in_sight(r) and r.get_name() != 'Build Box'][-1]
+        clicked = row.get_name()
+        app.click(row)
+        wait_until(lambda: app.machines()[1] == clicked, what=f'{clicked} chosen by a click')
+        self.assertEqual(app.focused_name(), 'Virtual Machine Name')
+        # The whole form stays valid: any of these machines may be snapshotted.
+        self.assertTrue(is_enabled(app.button('Take Snapshots')))
 
     def test_a_failed_read_shows_and_logs_the_error_and_leaves_a_defined_selection(self):
         self.standin.create_vms('A', 'B', 'C')
