@@ -102,8 +102,14 @@ function onPointerDown(event) {
   choose(list, event.target.closest('[role="option"]'));
 }
 
-// Handled on the holder: the list itself is replaced whenever its rows are renewed.
-export function attachMachineList(holder) {
+// Handled on the holder: the list itself is replaced whenever its rows are renewed. A click on
+// the list's label gives it the keyboard, as a label does for its field.
+export function attachMachineList(holder, label) {
   holder.addEventListener('keydown', onKeyDown);
   holder.addEventListener('mousedown', onPointerDown);
+  label.addEventListener('click', () => {
+    const list = machineList();
+    if (!isDisabled(list))
+      list.focus();
+  });
 }

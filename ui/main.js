@@ -50,7 +50,7 @@ const sequence = createSnapshotSequence(progressView);
 
 function bindEvents() {
   on('#vbox_path > input', 'change', () => form.validateVboxPath());
-  attachMachineList($('#vm_name'));
+  attachMachineList($('#vm_name'), $('#vm_name_label'));
   on('#vm_name', 'change', form.rememberChosenMachine);
   on('#snaps_prefix > input', 'change', form.validateSnapsPrefix);
   on('#num_snaps > input', 'change', form.validateNumSnaps);
