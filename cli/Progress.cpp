@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 namespace Tarnwick::Cli {
 namespace {
@@ -73,28 +75,29 @@ public:
         Show(Counts(takenSoFar) + ", next snapshot in " + DurationText(remaining));
     }
     void Taking(int position, int) override {
-        activity = "taking " + names.Of(position);
-        Show(Counts(position - 1) + ", " + activity + " " + NextSpinner());
+        StartActivity("taking " + names.Of(position));
+        ShowActivity(position - 1);
     }
     void StillWorking() override {
         if (!activity.empty())
-            Show(Counts(taken) + ", " + activity + " " + NextSpinner());
+            ShowActivity(taken);
     }
+    void TakeProgress(int percent) override { activityPercent = percent; }
     void RetryingBusy(const std::string& statusText) override {
-        activity.clear();
+        StartActivity("");
         Show(Counts(taken) + ", " + statusText);
     }
     void Taken(int position, int, const std::string&) override {
         taken = position;
-        activity.clear();
+        StartActivity("");
         Show(Counts(taken));
     }
     void Deleting(int position, const std::string&) override {
-        activity = "removing " + names.Of(position);
-        Show(Counts(taken) + ", " + activity + " " + NextSpinner());
+        StartActivity("removing " + names.Of(position));
+        ShowActivity(taken);
     }
     void Deleted(int) override {
-        activity.clear();
+        StartActivity("");
         Show(Counts(taken));
     }
     void StopRequested() override {
@@ -118,6 +121,16 @@ public:
 private:
     std::string Counts(int takenNow) const {
         return std::to_string(takenNow) + "/" + std::to_string(total) + " taken";
+    }
+    void StartActivity(std::string what) {
+        activity = std::move(what);
+        activityPercent.reset();
+    }
+    // "1/5 taken, taking Snapshot_2 40% /": VirtualBox's percentage once it has given one.
+    void ShowActivity(int takenNow) {
+        const std::string percent =
+            activityPercent ? " " + std::to_string(*activityPercent) + "%" : "";
+        Show(Counts(takenNow) + ", " + activity + percent + " " + NextSpinner());
     }
     char NextSpinner() {
         static constexpr std::array<char, 4> frames{'|', '/', '-', '\\'};
@@ -143,6 +156,7 @@ private:
     std::FILE* out;
     SeriesNames names;
     std::string activity;
+    std::optional<int> activityPercent;
     std::string lastLine;
     int total = 0;
     int taken = 0;
@@ -170,6 +184,7 @@ public:
              std::to_string(total) + ")");
     }
     void StillWorking() override {}
+    void TakeProgress(int) override {}
     void RetryingBusy(const std::string& statusText) override { Line(statusText); }
     void Taken(int position, int, const std::string& uuid) override {
         Line("took " + names.Of(position) + " {" + uuid + "}");

@@ -5,6 +5,7 @@
 #include "vm/SeriesSnapshots.h"
 #include "vm/SnapshotDepthLimit.h"
 
+#include <atomic>
 #include <ctime>
 #include <deque>
 #include <functional>
@@ -155,10 +156,24 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
         try {
             const Vm::TakeManner manner = MannerOf(plan, position, seriesStart);
             const int number = outcome.firstNumber + position - 1;
+            // The percentage arrives on the thread that reads VBoxManage; the observer hears it
+            // on this one, with the ticks.
+            std::atomic<int> percent{-1};
+            int percentTold = -1;
+            const auto tick = [&] {
+                stopNotice();
+                const int now = percent.load();
+                if (now != percentTold && now >= 0)
+                    observer.TakeProgress(now);
+                percentTold = now;
+            };
             const std::string uuid = RunTryingBusyAgain(
-                [&operations, number, &manner] { return operations.Take(number, manner); }, plan,
-                last ? std::nullopt : std::optional(Clock::now() + plan.interval), observer,
-                cancellation, std::ref(stopNotice));
+                [&operations, number, &manner, &percent] {
+                    percent = -1; // a busy machine's take starts again
+                    return operations.Take(number, manner, [&percent](int p) { percent = p; });
+                },
+                plan, last ? std::nullopt : std::optional(Clock::now() + plan.interval), observer,
+                cancellation, tick);
             ++outcome.taken;
             deadline = Clock::now() + plan.interval;
             observer.Taken(position, plan.count, uuid);

@@ -58,6 +58,9 @@ public:
     virtual void Taking(int position, int total) = 0;
     // About ten times a second while a VBoxManage command runs.
     virtual void StillWorking() = 0;
+    // VirtualBox's percentage of the take under way, when it has changed (at the pace of
+    // StillWorking, on the same thread).
+    virtual void TakeProgress(int percent) = 0;
     // The machine was busy; the take or delete is tried again after a wait (the status text:
     // Vm::BusyRetryText).
     virtual void RetryingBusy(const std::string& statusText) = 0;

@@ -4,6 +4,7 @@
 #include "vm/VmControl.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Tarnwick::Cli {
@@ -22,8 +23,10 @@ public:
     // The machine's snapshots (empty when it has none).
     virtual Vm::SnapshotTree Snapshots() = 0;
     // Takes the snapshot "<prefix><number>", described and live as `manner` says; returns its
-    // UUID.
-    virtual std::string Take(int number, const Vm::TakeManner& manner) = 0;
+    // UUID. `percentSeen` is given VirtualBox's percentages as they come, on the thread that
+    // reads them.
+    virtual std::string Take(int number, const Vm::TakeManner& manner,
+                             const std::function<void(int percent)>& percentSeen) = 0;
     // Deletes the snapshot with this UUID.
     virtual void Delete(const std::string& uuid) = 0;
 };

@@ -36,9 +36,11 @@ Vm::SnapshotTree VBoxManageOperations::Snapshots() {
     return Judged([&] { return *Vm::ReadSnapshotTree(vboxFolder, vmName, timeoutSeconds); });
 }
 
-std::string VBoxManageOperations::Take(int number, const Vm::TakeManner& manner) {
+std::string VBoxManageOperations::Take(int number, const Vm::TakeManner& manner,
+                                       const std::function<void(int percent)>& percentSeen) {
     return Judged([&] {
-        return *Vm::TakeSnapshot(vboxFolder, vmName, prefix, number, timeoutSeconds, manner);
+        return *Vm::TakeSnapshot(vboxFolder, vmName, prefix, number, timeoutSeconds, manner,
+                                 percentSeen);
     });
 }
 

@@ -16,7 +16,8 @@ public:
                          std::int32_t timeoutSeconds);
 
     Vm::SnapshotTree Snapshots() override;
-    std::string Take(int number, const Vm::TakeManner& manner) override;
+    std::string Take(int number, const Vm::TakeManner& manner,
+                     const std::function<void(int percent)>& percentSeen) override;
     void Delete(const std::string& uuid) override;
 
 private:

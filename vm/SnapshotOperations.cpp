@@ -19,11 +19,12 @@ std::optional<SnapshotTree> ReadSnapshotTree(const std::string& vboxFolder,
 std::optional<std::string> TakeSnapshot(const std::string& vboxFolder, const std::string& vmName,
                                         const std::string& snapshotPrefix,
                                         std::int32_t snapshotNumber, std::int32_t timeoutSeconds,
-                                        const TakeManner& manner) {
+                                        const TakeManner& manner,
+                                        ChildProcess::ProgressObserver observer) {
     return Guarded(Operation::TakeSnapshot, std::optional<std::string>(), [&] {
         const std::string output = RunTakeSnapshot(
             SnapshotCommandLine(vboxFolder, vmName, snapshotPrefix, snapshotNumber, manner),
-            timeoutSeconds);
+            timeoutSeconds, std::move(observer));
         return std::optional<std::string>(
             TakenSnapshotUuid(output, SnapshotName(snapshotPrefix, snapshotNumber),
                               SnapshotListCommandLine(vboxFolder, vmName), timeoutSeconds));

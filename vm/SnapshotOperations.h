@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vm/ChildProcess.h"
 #include "vm/SnapshotTree.h"
 #include "vm/VmControl.h"
 
@@ -24,11 +25,13 @@ std::optional<SnapshotTree> ReadSnapshotTree(const std::string& vboxFolder,
 
 // Takes the snapshot "<prefix><number>" (described and live as `manner` says) and returns its UUID
 // (TakenSnapshotUuid: a take whose snapshot cannot be named has failed, the series could never
-// delete it). ID 60; failure value none.
+// delete it); `observer` (when set) is given VirtualBox's percentages as they come, on the
+// thread that reads them. ID 60; failure value none.
 std::optional<std::string> TakeSnapshot(const std::string& vboxFolder, const std::string& vmName,
                                         const std::string& snapshotPrefix,
                                         std::int32_t snapshotNumber, std::int32_t timeoutSeconds,
-                                        const TakeManner& manner = {});
+                                        const TakeManner& manner = {},
+                                        ChildProcess::ProgressObserver observer = {});
 
 // Deletes the snapshot with this UUID (never by name: another snapshot may bear the same one).
 // ID 61; failure value false.

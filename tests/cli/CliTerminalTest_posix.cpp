@@ -4,10 +4,14 @@
 
 #include "RunningCli_posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <pty.h>
+#include <regex>
+#include <set>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -168,6 +172,34 @@ TEST_F(CliTerminalTest, TheLiveLineIsCutToTheTerminalsWidthAsItIsNow) {
     EXPECT_NE(output.find("2 snapshots were taken at intervals of 1 seconds.\r\n"),
               std::string::npos)
         << output;
+}
+
+TEST_F(CliTerminalTest, TheLiveLineShowsVirtualBoxsPercentageAsTheTakeGoesOn) {
+    standin.Set("take.duration_ms", "2000");
+    PseudoTerminal terminal(80);
+    ASSERT_TRUE(terminal.Opened());
+    RunningCli cli(Take({"--count", "2", "--interval", "1", "--prefix", "p-"}), outputs.Path(),
+                   terminal.Terminal());
+    terminal.CloseTerminal();
+    ASSERT_EQ(cli.Wait(20s), 0) << cli.Err();
+
+    // Per take, the percentages shown after its name, in order.
+    std::map<std::string, std::vector<int>> shown;
+    const std::regex taking(R"(^(\d)/2 taken, taking (p-\d)(?: (\d+)%)? [|/\\-]$)");
+    for (const LiveLine& line : LiveLines(terminal.WholeOutput())) {
+        std::smatch match;
+        if (std::regex_match(line.text, match, taking) && match[3].matched)
+            shown[match[2]].push_back(std::stoi(match[3]));
+    }
+    ASSERT_EQ(shown.size(), 2u) << terminal.WholeOutput();
+    for (const auto& [name, percents] : shown) {
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << name;
+        // VirtualBox's steps arrive one by one over the two seconds: more than a couple are seen,
+        // and each is one VBoxManage printed.
+        EXPECT_GE(std::set<int>(percents.begin(), percents.end()).size(), 3u) << name;
+        for (const int percent : percents)
+            EXPECT_EQ(percent % 10, 0) << name << ": " << percent;
+    }
 }
 
 TEST_F(CliTerminalTest, CtrlCDuringATakeIsAnsweredOnceOnALineOfItsOwn) {
