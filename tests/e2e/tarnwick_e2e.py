@@ -357,6 +357,15 @@ def has_state(element, state):
     return element.get_state_set().contains(state)
 
 
+def has_focus(element):
+    """Whether the element has the keyboard: a list box that has it reports the focus on its
+    active row (aria-activedescendant)."""
+    if has_state(element, Atspi.StateType.FOCUSED):
+        return True
+    return element.get_role() == Atspi.Role.LIST_BOX and any(
+        has_state(row, Atspi.StateType.FOCUSED) for row in find_all(element, Atspi.Role.LIST_ITEM))
+
+
 def is_enabled(element):
     return has_state(element, Atspi.StateType.ENABLED)
 
@@ -565,7 +574,7 @@ class App:
 
         def focused():
             element = find_element()
-            if has_state(element, Atspi.StateType.FOCUSED):
+            if has_focus(element):
                 return True
             Atspi.Component.grab_focus(element)
             return False
