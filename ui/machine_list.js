@@ -45,8 +45,6 @@ export function renewMachineList() {
   const hadFocus = document.activeElement === current;
   rowsOf(renewed).forEach((row, index) => {
     row.id = `vm_name_row${index}`;
-    // A name too long for the list ends in an ellipsis and shows whole as the row's tooltip.
-    row.title = row.textContent;
   });
   current.replaceWith(renewed);
   markSelected(renewed, renewed.querySelector(':scope > [aria-selected="true"]'));
@@ -94,6 +92,14 @@ function onKeyDown(event) {
   choose(list, rows[target]);
 }
 
+// A name too long for the list ends in an ellipsis and shows whole as the row's tooltip; a name
+// shown whole needs none. Decided when the pointer comes, as the list's width follows the window.
+function onPointerOver(event) {
+  const row = event.target.closest?.('[role="option"]');
+  if (row)
+    row.title = row.scrollWidth > row.clientWidth ? row.textContent : '';
+}
+
 function onPointerDown(event) {
   const list = event.target.closest?.('[role="listbox"]');
   if (!list || isDisabled(list) || event.button !== 0)
@@ -107,6 +113,7 @@ function onPointerDown(event) {
 export function attachMachineList(holder, label) {
   holder.addEventListener('keydown', onKeyDown);
   holder.addEventListener('mousedown', onPointerDown);
+  holder.addEventListener('mouseover', onPointerOver);
   label.addEventListener('click', () => {
     const list = machineList();
     if (!isDisabled(list))
