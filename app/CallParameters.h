@@ -24,4 +24,9 @@ bool GetReadSnapshotDepthParams(ReadSnapshotDepthParams& params);
 // UUID."): a series deletes its own snapshots by UUID, never by name. Reports under ID 63.
 bool GetDeleteSnapshotParams(DeleteSnapshotParams& params);
 
+// Reads the "Try Again When the Machine Is Busy" switch; the failure text comes from Param1, the
+// retries so far from Param2, the milliseconds before the next snapshot is due from Param3
+// (negative: none is). Reports under ID 64.
+bool GetBusyRetryParams(BusyRetryParams& params);
+
 } // namespace Tarnwick::App
