@@ -18,17 +18,19 @@ bool GetTakeSnapshotParams(TakeSnapshotParams& params) {
         const std::string vmName = Find(root, VmNameSelected).GetText();
         const std::string prefix = Find(root, SnapsPrefixInput).GetValue().ToString();
         const std::int32_t number = params.Param2.ToInt();
-        params.Manner.live = Find(root, TakeLiveSwitch).IsChecked();
+        // Described and live as the settings say.
+        Vm::TakeManner manner;
+        manner.live = Find(root, TakeLiveSwitch).IsChecked();
         if (Find(root, DescribeSnapshotsSwitch).IsChecked()) {
             const WindowSeries series = CurrentWindowSeries();
-            params.Manner.description = Vm::SeriesSnapshotDescription(
+            manner.description = Vm::SeriesSnapshotDescription(
                 CurrentAppVersionText, number - series.firstNumber + 1, series.count, series.start,
                 series.intervalSeconds);
         }
-        params.CommandLine = Vm::SnapshotCommandLine(folder, vmName, prefix, number, params.Manner);
+        params.CommandLine = Vm::SnapshotCommandLine(folder, vmName, prefix, number, manner);
         params.TimeoutSeconds = Find(root, SnapsTimeoutInput).GetValue().ToInt();
         params.NeedsUuid = params.Param3.ToInt() == 1;
-        params.SnapshotName = Vm::SnapshotName(prefix, params.Param2.ToInt());
+        params.SnapshotName = Vm::SnapshotName(prefix, number);
         params.ListCommandLine = Vm::SnapshotListCommandLine(folder, vmName);
         return true;
     });

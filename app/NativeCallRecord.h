@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/Value.h"
-#include "vm/VmControl.h"
 
 #include <cstdint>
 #include <string>
@@ -43,8 +42,6 @@ struct TakeSnapshotParams : NativeCallRecord {
     // take's output does not (another language).
     std::string SnapshotName;
     std::string ListCommandLine;
-    // Described and live as the settings say (already part of CommandLine).
-    Vm::TakeManner Manner;
 };
 
 // The machine list: the record plus the command line the builder fills in.
