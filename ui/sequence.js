@@ -187,10 +187,11 @@ export function createSnapshotSequence(ui) {
 
   // Runs `attempt` (a take or a delete, resolving its outcome) and tries it again while the
   // native side finds the machine busy and has a retry left before `latest` (on the now() clock;
-  // null: no next snapshot). Resolves { outcome } with the success or the failure that ends the
-  // series (the first busy failure's when the machine stays busy), or { cancelled } when the
-  // user cancelled while the machine was busy.
-  async function runTryingBusyAgain(p, attempt, latest) {
+  // null: no next snapshot); after each wait the status line shows `status` again. Resolves
+  // { outcome } with the success or the failure that ends the series (the first busy failure's
+  // when the machine stays busy), or { cancelled } when the user cancelled while the machine was
+  // busy.
+  async function runTryingBusyAgain(attempt, latest, status) {
     let firstFailure = null;
     for (let retries = 0; ; ++retries) {
       const outcome = await attempt();
@@ -209,7 +210,7 @@ export function createSnapshotSequence(ui) {
         requestClose();
       ui.setStatus(String(decision.StatusText));
       const cancelled = await busyWait(Number(decision.WaitMs));
-      ui.setStatus(statusWhileRunning(p));
+      ui.setStatus(status);
       if (cancelled || !bIsSnapping)
         return { cancelled: true };
     }
@@ -242,8 +243,8 @@ export function createSnapshotSequence(ui) {
     const startsAt = dueAt ?? ui.now();
     p.StartAt = dueAt === undefined ? 0 : ui.wallClock() + (dueAt - ui.now());
     const isLast = p.NumSnapsTaken + 1 === p.NumSnapsTotal;
-    const { outcome, cancelled } = await runTryingBusyAgain(p, () => attemptTake(p),
-      isLast ? null : startsAt + p.SnapsInterval * 1000);
+    const { outcome, cancelled } = await runTryingBusyAgain(() => attemptTake(p),
+      isLast ? null : startsAt + p.SnapsInterval * 1000, statusWhileRunning(p));
     const takenAt = ui.now();
     if (cancelled) {
       endSnapping(p);
@@ -294,10 +295,11 @@ export function createSnapshotSequence(ui) {
     const isLast = p.NumSnapsTaken === p.NumSnapsTotal;
     while (p.KeepNewest > 0 && p.KeptSnapshots.length > p.KeepNewest) {
       const oldest = p.KeptSnapshots[0];
-      ui.setStatus(texts.removingSnapshotText(`${p.SnapsPrefix}${oldest.Number}`));
-      const { outcome, cancelled } = await runTryingBusyAgain(p,
+      const removing = texts.removingSnapshotText(`${p.SnapsPrefix}${oldest.Number}`);
+      ui.setStatus(removing);
+      const { outcome, cancelled } = await runTryingBusyAgain(
         () => outcomeOf(() => ui.deleteSnapshot(oldest.Uuid)),
-        isLast ? null : takenAt + p.SnapsInterval * 1000);
+        isLast ? null : takenAt + p.SnapsInterval * 1000, removing);
       ui.setStatus(statusWhileRunning(p));
       if (cancelled)
         return 'cancelled';

@@ -653,6 +653,8 @@ test('a busy delete is tried again before the next snapshot is due; the series g
   await clock.advanceTo(35000);
   assert.equal(window.status, 'Keeping only the newest snapshot of this series.');
   assert.deepEqual(window.busyRequests, [[0, 30000]]);
+  assert.deepEqual(window.statusHistory.slice(-4), ['Removing the older snapshot "prefix1"...', 'busy 5 s (1 of 3)',
+    'Removing the older snapshot "prefix1"...', 'Keeping only the newest snapshot of this series.']);
   await clock.advanceTo(60000);
   await window.finishSnapshot();
   assert.deepEqual(window.events, ['take 1 at 0', 'take 2 at 30000', 'delete uuid-1 at 30000',
