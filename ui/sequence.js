@@ -202,10 +202,11 @@ export function createSnapshotSequence(ui) {
       if (!isSuccess(decision.Result) || !decision.Busy)
         return { outcome };
       firstFailure ??= outcome;
-      if (!bIsSnapping)
-        return { cancelled: true };
       if (!decision.WillRetry)
         return { outcome: firstFailure };
+      // A cancel asked for while the machine was found busy ends the series before any wait.
+      if (!bIsSnapping)
+        return { cancelled: true };
       if (outcome.AskingToClose)
         requestClose();
       ui.setStatus(String(decision.StatusText));

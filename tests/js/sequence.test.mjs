@@ -641,6 +641,18 @@ test('cancel while waiting for a busy machine ends the series at once, without a
   }
 });
 
+test('a cancel during a take that then finds the machine busy ends the series without a wait or an error', async () => {
+  const { clock, window, sequence } = await start({ numSnaps: 3, snapsInterval: 60 });
+  await window.finishSnapshot();
+  await clock.advanceTo(60000);
+  sequence.cancelSnapping();
+  await window.finishSnapshot(busyFailure(1));
+  assert.deepEqual(window.dialogue, ['cancelled', '1 out of 3 snapshots was taken at intervals of 60 seconds.']);
+  assert.deepEqual(window.errorAlerts, []);
+  await clock.advanceTo(300000);
+  assert.equal(window.dialogueOpenedAt.length, 2);
+});
+
 test('a busy delete is tried again before the next snapshot is due; the series goes on', async () => {
   const { clock, window } = await start({ numSnaps: 3, snapsInterval: 30, isKeepNewest: true, keepNewest: 1 }, undefined, (w) => {
     let failures = 1;
