@@ -23,11 +23,11 @@ def masked(commands):
 
 class UnattendedTest(TarnwickTestCase):
 
-    def start_series(self, **settings):
+    def start_series(self, wait_unit_ms=BUSY_WAIT_UNIT_MS, **settings):
         values = dict(vm_name=VM, snaps_prefix='nightly-', snaps_interval=1)
         values.update(settings)
         app = self.start_app(self.settings(**values),
-                             extra_env={'TARNWICK_BUSY_WAIT_UNIT_MS': str(BUSY_WAIT_UNIT_MS)})
+                             extra_env={'TARNWICK_BUSY_WAIT_UNIT_MS': str(wait_unit_ms)})
         take = app.button('Take Snapshots', timeout=30)
         wait_until(lambda: is_enabled(take), what='a valid form')
         press(take)
@@ -104,3 +104,19 @@ class UnattendedTest(TarnwickTestCase):
                       paragraph_texts(stopped))
         self.assertEqual(len(self.standin.takes()), 4, 'the take and its 3 retries')
         self.assertEqual(self.standin.snapshots(VM), [])
+
+    def test_cancel_ends_the_wait_for_a_busy_machine_at_once(self):
+        self.standin.create_vms(VM)
+        self.standin.set('take.locked', 5)
+        # The waits as in use: 5 s before the first retry.
+        app = self.start_series(wait_unit_ms=1000, num_snaps=2, snaps_interval=60)
+        status = app.find(element_id='progress_status')
+        wait_until(lambda: text_of(status) == 'Machine busy, trying again in 5 s (1 of 3)', what='the busy status')
+        press(app.button('Cancel'))
+        cancelled = app.dialog('Snapshots Sequence Cancelled', timeout=5)
+        [locked] = self.standin.takes()
+        self.assertLess(time.time() * 1000, locked.end_ms + 5000, 'ended before the wait would have')
+        self.assertIn(f'0 out of 2 snapshots of "{VM}" were taken at intervals of 60 seconds.',
+                      paragraph_texts(cancelled))
+        time.sleep(6)
+        self.assertEqual(len(self.standin.takes()), 1, 'no retry after the cancel')
