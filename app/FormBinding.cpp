@@ -45,6 +45,26 @@ struct FilledForm {
 };
 std::optional<FilledForm> filled;
 
+// The switches of a series that runs unattended, each bound to its setting the same way.
+struct SwitchSetting {
+    Control control;
+    bool (AppConfig::AppConfig::*get)() const;
+    bool (AppConfig::AppConfig::*set)(bool);
+    const char* what;
+};
+constexpr SwitchSetting UnattendedSwitches[] = {
+    {NotifySeriesEndSwitch, &AppConfig::AppConfig::GetIsNotifySeriesEnd,
+     &AppConfig::AppConfig::SetIsNotifySeriesEnd, "notify when a series ends"},
+    {DescribeSnapshotsSwitch, &AppConfig::AppConfig::GetIsDescribeSnapshots,
+     &AppConfig::AppConfig::SetIsDescribeSnapshots, "describe snapshots"},
+    {TakeLiveSwitch, &AppConfig::AppConfig::GetIsTakeLive, &AppConfig::AppConfig::SetIsTakeLive,
+     "take without pausing"},
+    {ContinueNumberingSwitch, &AppConfig::AppConfig::GetIsContinueNumbering,
+     &AppConfig::AppConfig::SetIsContinueNumbering, "continue numbering"},
+    {RetryBusySwitch, &AppConfig::AppConfig::GetIsRetryBusy, &AppConfig::AppConfig::SetIsRetryBusy,
+     "try again when the machine is busy"},
+};
+
 FilledText Fill(const Engine::Element& root, const Control& control, std::string value) {
     const Engine::Element field = Find(root, control);
     field.SetValue(Engine::Value::String(value));
@@ -77,6 +97,8 @@ bool PopulateFormValues() {
         form.snapsPrefix = Fill(root, SnapsPrefixInput, config.GetSnapsPrefix());
         Find(root, KeepNewestSwitch).SetChecked(config.GetIsKeepNewest());
         Find(root, KeepNewestInput).SetValue(Value::Int(config.GetKeepNewest()));
+        for (const auto& [control, get, set, what] : UnattendedSwitches)
+            Find(root, control).SetChecked((config.*get)());
         filled = std::move(form);
         return true;
     });
@@ -118,6 +140,8 @@ bool SaveFormValues(const Engine::Value& isExitingValue) {
                 "keep only the newest");
         Require(config.SetKeepNewest(Find(root, KeepNewestInput).GetValue().ToInt()),
                 "snapshots to keep");
+        for (const auto& [control, get, set, what] : UnattendedSwitches)
+            Require((config.*set)(Find(root, control).IsChecked()), what);
         return AppConfig::WriteAppConfig(&config, isExiting);
     });
 }

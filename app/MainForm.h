@@ -31,6 +31,14 @@ inline constexpr Control VmNameSelected{"#vm_name > [role=\"listbox\"] > [aria-s
 inline constexpr Control SnapsPrefixInput{"#snaps_prefix > input", "snaps_prefix"};
 inline constexpr Control KeepNewestSwitch{"#is_keep_newest .toggle_switch", "is_keep_newest"};
 inline constexpr Control KeepNewestInput{"#keep_newest > input", "keep_newest"};
+inline constexpr Control NotifySeriesEndSwitch{"#is_notify_series_end .toggle_switch",
+                                               "is_notify_series_end"};
+inline constexpr Control DescribeSnapshotsSwitch{"#is_describe_snapshots .toggle_switch",
+                                                 "is_describe_snapshots"};
+inline constexpr Control TakeLiveSwitch{"#is_take_live .toggle_switch", "is_take_live"};
+inline constexpr Control ContinueNumberingSwitch{"#is_continue_numbering .toggle_switch",
+                                                 "is_continue_numbering"};
+inline constexpr Control RetryBusySwitch{"#is_retry_busy .toggle_switch", "is_retry_busy"};
 inline constexpr Control FullVersionLine{"#inf_full_version", "inf_full_version"};
 inline constexpr Control ReleaseDateLine{"#inf_release_date", "inf_release_date"};
 inline constexpr Control CopyrightLine{"#inf_copyright", "inf_copyright"};

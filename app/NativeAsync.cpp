@@ -59,6 +59,10 @@ Engine::Value CallNativeFunction(Engine::Value functionId, Engine::Value callbac
             Start(std::move(record), &GetDeleteSnapshotParams, &DeleteSnapshotWorker,
                   "Could not get parameters required to delete a snapshot.");
             break;
+        case BusyRetry:
+            Start(std::move(record), &GetBusyRetryParams, &BusyRetryWorker,
+                  "Could not get parameters required to try a busy machine again.");
+            break;
         default:
             Raise("Invalid native async function ID.");
         }

@@ -12,6 +12,7 @@ enum NativeFunctionId : std::int32_t {
     UpdateVmNames = 2,
     ReadSnapshotDepth = 3, // before a series: can it finish below VirtualBox's depth limit?
     DeleteSnapshot = 4,    // a snapshot that a series no longer keeps, by its UUID
+    BusyRetry = 5,         // a failed take or delete: wait and try again?
 };
 
 // Builds the call record on the UI thread with the function's form-reading builder and starts

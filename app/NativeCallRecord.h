@@ -66,6 +66,11 @@ struct ReadSnapshotDepthParams : NativeCallRecord {
     std::string InfoCommandLine;
     std::int32_t NumSnaps = 0;
     std::int32_t KeepNewest = 0; // 0: the series keeps every snapshot
+    // The series' names: its prefix, and whether it numbers on from the machine's highest
+    // "<prefix><n>"; its interval, for the descriptions of its snapshots.
+    std::string SnapsPrefix;
+    bool ContinueNumbering = false;
+    std::int32_t IntervalSeconds = 0;
 };
 
 // A delete of one snapshot by its UUID (from Param2).
@@ -76,6 +81,18 @@ struct DeleteSnapshotParams : NativeCallRecord {
     std::int32_t TimeoutSeconds = 0; // the snapshot time-out, limited to 10 to 600 by the runner
     std::string CommandLine;
     std::string SnapshotUuid;
+};
+
+// Whether a failed take or delete (its failure text in Param1) is tried again, Param2 retries
+// into it, with Param3 milliseconds left before the next snapshot is due (negative: none is).
+struct BusyRetryParams : NativeCallRecord {
+    BusyRetryParams() = default;
+    explicit BusyRetryParams(NativeCallRecord record) : NativeCallRecord(std::move(record)) {}
+
+    std::string FailureText;
+    std::int32_t RetriesDone = 0;
+    std::int32_t MillisecondsLeft = -1;
+    bool RetryBusy = false; // the user's setting
 };
 
 } // namespace Tarnwick::App

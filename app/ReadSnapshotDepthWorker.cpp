@@ -1,8 +1,11 @@
+#include "app/WindowSeries.h"
 #include "app/WorkerBody.h"
 #include "app/Workers.h"
+#include "vm/SeriesSnapshots.h"
 #include "vm/SnapshotDepthLimit.h"
 #include "vm/VBoxManageRuns.h"
 
+#include <ctime>
 #include <optional>
 
 namespace Tarnwick::App {
@@ -11,16 +14,23 @@ void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params) {
     std::int32_t depth = 0;
     std::int64_t needed = 0;
     bool wouldPassLimit = false;
+    std::int32_t firstNumber = 1;
     RunWorkerBody(
         params,
         [&] {
-            depth = Vm::RunListSnapshots(params.CommandLine, params.InfoCommandLine,
-                                         params.TimeoutSeconds)
-                        .CurrentDepth();
+            const Vm::SnapshotTree tree = Vm::RunListSnapshots(
+                params.CommandLine, params.InfoCommandLine, params.TimeoutSeconds);
+            depth = tree.CurrentDepth();
+            if (params.ContinueNumbering)
+                firstNumber = Vm::NextFreeSnapshotNumber(tree, params.SnapsPrefix);
             const std::optional<std::int32_t> keepNewest =
                 params.KeepNewest > 0 ? std::optional(params.KeepNewest) : std::nullopt;
             needed = Vm::PeakSeriesDepth(depth, params.NumSnaps, keepNewest) - depth;
             wouldPassLimit = Vm::SeriesWouldPassDepthLimit(depth, params.NumSnaps, keepNewest);
+            // A series that may start begins here: its snapshots describe themselves by it.
+            if (!wouldPassLimit)
+                BeginWindowSeries(
+                    {std::time(nullptr), firstNumber, params.NumSnaps, params.IntervalSeconds});
             params.Result = Engine::Value::Bool(true);
         },
         [&] {
@@ -31,7 +41,8 @@ void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params) {
                 Engine::Value::Int(depth),
                 Engine::Value::Int(Vm::SnapshotsLeftBeforeDepthLimit(depth)),
                 Engine::Value::Int(static_cast<std::int32_t>(needed)),
-                Engine::Value::Bool(wouldPassLimit)};
+                Engine::Value::Bool(wouldPassLimit),
+                Engine::Value::Int(firstNumber)};
         });
 }
 

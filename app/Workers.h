@@ -12,7 +12,8 @@ namespace Tarnwick::App {
 //   snapshot; (Result, ErrorId, ErrorMessage, selected index) for the machine list, where a
 //   list that could not be filled leaves (0, 57, "Combo box could not be updated
 //   correctly."); (true, 0, "", depth, snapshots left, snapshots the series needs, whether it
-//   would pass the limit) for the depth check; (true, 0, "") for a delete;
+//   would pass the limit, the first snapshot's number) for the depth check; (true, 0, "") for a
+//   delete;
 // - failure: (false, 56, the failure text).
 
 // Runs the record's snapshot command and judges its exit code and output; reads the new
@@ -23,11 +24,19 @@ void TakeSnapshotWorker(TakeSnapshotParams params);
 
 // Lists the machine's snapshots and answers how deep its current snapshot lies, how many more
 // VirtualBox allows below it, how many of the record's series stand on the chain at most (with
-// its retention, if any) and whether the series would therefore pass the limit.
+// its retention, if any) and whether the series would therefore pass the limit. Answers too
+// the number in the series' first snapshot name (1, or with Continue Numbering the next free one)
+// and, when the series may start, records it as the window's series (WindowSeries.h).
 void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params);
 
 // Deletes the record's snapshot and judges the delete like a take.
 void DeleteSnapshotWorker(DeleteSnapshotParams params);
+
+// Answers whether the record's failed take or delete is tried again: (true, 0, "", whether the
+// failure found the machine busy (and the settings try a busy machine again), whether a retry
+// is left before the next snapshot is due, the wait in milliseconds, the status line meanwhile).
+// The series is the script's to run; the decisions are vm/'s, the same as the command line's.
+void BusyRetryWorker(BusyRetryParams params);
 
 // Runs `list vms`, puts the machines into the machine list on the UI thread, waits 100 ms and
 // calls back with the selected index (1 when there are machines, else 0).

@@ -78,7 +78,7 @@ auto RunTryingBusyAgain(Operation operation, const SeriesPlan& plan,
                         std::optional<Clock::time_point> latest, SeriesObserver& observer,
                         Cancellation& cancellation, Tick onTick) {
     std::optional<OperationFailure> first;
-    for (std::size_t retry = 0;; ++retry) {
+    for (int retry = 0;; ++retry) {
         try {
             return RunWhileWorking(operation, observer, onTick);
         } catch (const OperationFailure& failure) {
@@ -87,16 +87,17 @@ auto RunTryingBusyAgain(Operation operation, const SeriesPlan& plan,
                 throw;
             if (!first)
                 first = failure;
-            if (retry == Vm::BusyRetryWaits.size())
+            const Clock::time_point now = Clock::now();
+            const auto next = Vm::NextBusyRetry(
+                retry,
+                latest ? std::optional(
+                             std::chrono::duration_cast<std::chrono::milliseconds>(*latest - now))
+                       : std::nullopt,
+                plan.busyWaitUnit);
+            if (!next)
                 throw *first;
-            const auto wait = std::chrono::duration_cast<Clock::duration>(
-                Vm::BusyRetryWaits[retry].count() * plan.busyWaitUnit);
-            const Clock::time_point until = Clock::now() + wait;
-            if (latest && until > *latest)
-                throw *first;
-            observer.RetryingBusy(
-                Vm::BusyRetryText(Vm::BusyRetryWaits[retry], static_cast<int>(retry) + 1));
-            if (cancellation.WaitUntil(until))
+            observer.RetryingBusy(next->statusText);
+            if (cancellation.WaitUntil(now + next->wait))
                 throw CancelledWhileBusy{};
         }
     }

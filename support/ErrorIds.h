@@ -97,6 +97,8 @@ inline constexpr GuardedOperation GetReadSnapshotDepthParams{
     62, "Tarnwick::VmControl::GetReadSnapshotDepthParams"};
 inline constexpr GuardedOperation GetDeleteSnapshotParams{
     63, "Tarnwick::VmControl::GetDeleteSnapshotParams"};
+// The builder of the window's question whether a failed take or delete is tried again.
+inline constexpr GuardedOperation GetBusyRetryParams{65, "Tarnwick::VmControl::GetBusyRetryParams"};
 } // namespace Operation
 
 // Failures that no single guarded operation reports.

@@ -39,12 +39,12 @@ export function cancelledMessage(numSnapsTaken, numSnapsTotal, snapsInterval, vm
 }
 
 // The snapshot window's lines: which machine, which snapshot and how far the series is.
-export function snapshotWindowTexts({ VmName, SnapsPrefix, NumSnapsTaken, NumSnapsTotal }) {
-  const number = Number(NumSnapsTaken ?? 0) + 1;
+export function snapshotWindowTexts({ VmName, SnapsPrefix, NumSnapsTaken, NumSnapsTotal, FirstNumber }) {
+  const position = Number(NumSnapsTaken ?? 0) + 1;
   return {
     machine: String(VmName ?? ''),
-    snapshot: `${SnapsPrefix ?? ''}${number}`,
-    count: `${number} of ${Number(NumSnapsTotal ?? number)}`,
+    snapshot: `${SnapsPrefix ?? ''}${Number(FirstNumber ?? 1) + position - 1}`,
+    count: `${position} of ${Number(NumSnapsTotal ?? position)}`,
   };
 }
 

@@ -26,10 +26,10 @@ function switchViews(shown, hidden) {
 
 // A native call that answers through a callback, as a promise of the outcome the callback's
 // arguments make. A call the native side refused (it has shown why) is a failed outcome too.
-function callNativeAsync(functionId, param2, param3, outcomeOf) {
+function callNativeAsync(functionId, param2, param3, outcomeOf, param1 = document.documentElement) {
   return new Promise((resolve) => {
     const callback = (...args) => resolve(outcomeOf(...args));
-    view.tisCallNativeAsync(functionId, callback, document.documentElement, param2, param3).then(
+    view.tisCallNativeAsync(functionId, callback, param1, param2, param3).then(
       (started) => {
         if (started === false)
           resolve({ Result: false, ErrorId: 0, ErrorMessage: '', IsReported: true });
@@ -40,7 +40,7 @@ function callNativeAsync(functionId, param2, param3, outcomeOf) {
 
 function readSnapshotDepth(numSnaps, keepNewest) {
   return callNativeAsync(3, numSnaps, keepNewest,
-    (iResult, iErrorId, strErrorMessage, iDepth, iSnapshotsLeft, iSnapshotsNeeded, bWouldPassLimit) => ({
+    (iResult, iErrorId, strErrorMessage, iDepth, iSnapshotsLeft, iSnapshotsNeeded, bWouldPassLimit, iFirstNumber) => ({
       Result: iResult,
       ErrorId: iErrorId,
       ErrorMessage: strErrorMessage,
@@ -48,6 +48,7 @@ function readSnapshotDepth(numSnaps, keepNewest) {
       SnapshotsLeft: iSnapshotsLeft,
       SnapshotsNeeded: iSnapshotsNeeded,
       WouldPassLimit: bWouldPassLimit,
+      FirstNumber: iFirstNumber,
     }));
 }
 
@@ -57,6 +58,21 @@ function deleteSnapshot(uuid) {
     ErrorId: iErrorId,
     ErrorMessage: strErrorMessage,
   }));
+}
+
+// Whether a failed take or delete is tried again: the native side judges the failure and
+// chooses the wait and the status line.
+function busyRetry(failureText, retriesDone, msLeft) {
+  return callNativeAsync(5, retriesDone, msLeft,
+    (iResult, iErrorId, strErrorMessage, bBusy, bWillRetry, iWaitMs, strStatusText) => ({
+      Result: iResult,
+      ErrorId: iErrorId,
+      ErrorMessage: strErrorMessage,
+      Busy: bBusy,
+      WillRetry: bWillRetry,
+      WaitMs: iWaitMs,
+      StatusText: strStatusText,
+    }), failureText);
 }
 
 function showDepthLimitDialogue({ message, advice }) {
@@ -110,6 +126,7 @@ export const progressView = {
   showDepthLimitDialogue,
   readSnapshotDepth,
   deleteSnapshot,
+  busyRetry,
   openSnapshotDialogue: (parameters) =>
     view.dialog('snapshot_dialogue.html', parameters, 360, 360),
   errorAlert: (errorId, message) => View.errorAlert(errorId, message),

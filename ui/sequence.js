@@ -3,8 +3,10 @@
 // snapshots one after another with the interval between the end of one and the start of the
 // next, shows both progress bars, lets the user cancel between snapshots and ends with the
 // completed or cancelled dialogue. A series that keeps only its newest K snapshots deletes its
-// own snapshot n - K, by the UUID its take reported, right after taking snapshot n. All timing
-// lives here.
+// own snapshot n - K, by the UUID its take reported, right after taking snapshot n. A take or
+// delete that finds the machine busy is tried again after a wait, as the native side decides
+// (whether the failure counts as busy, the wait, the status line: the command line's rules); the
+// waiting and the user's Cancel are the sequence's. All timing lives here.
 //
 // The window it runs in is handed over as `ui` (see progress_view.js), so that the sequence can
 // be driven with any clock:
@@ -18,8 +20,10 @@
 //   showDepthLimitDialogue({ message, advice })
 //   openSnapshotDialogue(parameters) -> promise of the outcome it closed with
 //   readSnapshotDepth(numSnaps, keepNewest) -> promise of { Result, ErrorId, ErrorMessage,
-//     Depth, SnapshotsLeft, SnapshotsNeeded, WouldPassLimit }
+//     Depth, SnapshotsLeft, SnapshotsNeeded, WouldPassLimit, FirstNumber }
 //   deleteSnapshot(uuid) -> promise of { Result, ErrorId, ErrorMessage }
+//   busyRetry(failureText, retriesDone, msLeft) (msLeft < 0: no next snapshot) -> promise of
+//     { Result, ErrorId, ErrorMessage, Busy, WillRetry, WaitMs, StatusText }
 //   (an outcome with IsReported: the native side could not start the call and has shown why)
 //   errorAlert(errorId, message) -> promise, settled when the error dialogue has closed
 //   askBeforeClose(flag) (while a series runs, a close of the window comes to requestClose),
@@ -42,6 +46,8 @@ export function createSnapshotSequence(ui) {
   let bIsQuitting = false;
   // The running series' parameters, for the close question's count.
   let current = null;
+  // Ends a wait to try a busy machine again early (the user cancelled); null when none runs.
+  let wakeBusyWait = null;
 
   function initiateSnapshots() {
     bIsSnapping = true;
@@ -56,6 +62,9 @@ export function createSnapshotSequence(ui) {
       // How many of its snapshots the series keeps; 0: all of them.
       KeepNewest: form.isKeepNewest ? form.keepNewest : 0,
       SnapsPrefix: form.snapsPrefix,
+      // The number in the first snapshot's name: 1, or the machine's next free one (the depth
+      // check answers it).
+      FirstNumber: 1,
       VmName: form.vmName ?? '',
       // The series' own snapshots still on the machine, oldest first: { Number, Uuid }. Only
       // these are ever deleted.
@@ -119,6 +128,8 @@ export function createSnapshotSequence(ui) {
       }));
       return;
     }
+    if (Number.isInteger(answer.FirstNumber) && answer.FirstNumber > 0)
+      p.FirstNumber = answer.FirstNumber;
     ui.setStatus(statusWhileRunning(p));
     waitForNextSnapshot(p, pressedAt);
   }
@@ -164,25 +175,81 @@ export function createSnapshotSequence(ui) {
     }
   }
 
+  // Waits `ms` before a busy machine is tried again; resolves true when the user cancelled first.
+  function busyWait(ms) {
+    return new Promise((resolve) => {
+      wakeBusyWait = () => resolve(true);
+      ui.setTimer(() => resolve(false), ms);
+    }).finally(() => {
+      wakeBusyWait = null;
+    });
+  }
+
+  // Runs `attempt` (a take or a delete, resolving its outcome) and tries it again while the
+  // native side finds the machine busy and has a retry left before `latest` (on the now() clock;
+  // null: no next snapshot); after each wait the status line shows `status` again. Resolves
+  // { outcome } with the success or the failure that ends the series (the first busy failure's
+  // when the machine stays busy), or { cancelled } when the user cancelled while the machine was
+  // busy.
+  async function runTryingBusyAgain(attempt, latest, status) {
+    let firstFailure = null;
+    for (let retries = 0; ; ++retries) {
+      const outcome = await attempt();
+      if (!outcome || isSuccess(outcome.Result) || outcome.IsReported)
+        return { outcome };
+      const msLeft = latest === null ? -1 : Math.max(0, Math.floor(latest - ui.now()));
+      const decision = await outcomeOf(() => ui.busyRetry(String(outcome.ErrorMessage ?? ''), retries, msLeft));
+      if (!isSuccess(decision.Result) || !decision.Busy)
+        return { outcome };
+      firstFailure ??= outcome;
+      if (!decision.WillRetry)
+        return { outcome: firstFailure };
+      // A cancel asked for while the machine was found busy ends the series before any wait.
+      if (!bIsSnapping)
+        return { cancelled: true };
+      if (outcome.AskingToClose)
+        requestClose();
+      ui.setStatus(String(decision.StatusText));
+      const cancelled = await busyWait(Number(decision.WaitMs));
+      ui.setStatus(status);
+      if (cancelled || !bIsSnapping)
+        return { cancelled: true };
+    }
+  }
+
+  // The snapshot dialogue's take; a retry starts at once.
+  async function attemptTake(p) {
+    p.Result = 0;
+    p.ErrorId = 0;
+    p.ErrorMessage = '';
+    // An unanswered close question goes on in the snapshot window, which then answers it.
+    p.AskingToClose = ui.isCloseQuestionOpen();
+    ui.showDialogueVeil();
+    const outcome = await openSnapshotDialogue(p);
+    ui.closeModalDialogues();
+    p.StartAt = 0;
+    if (outcome?.QuitRequested) {
+      bIsSnapping = false;
+      bIsQuitting = true;
+    }
+    return outcome;
+  }
+
   // `dueAt` (on the now() clock): when the snapshot is to start; at once without it.
   async function takeSnapshot(p, dueAt) {
     if (!bIsSnapping) {
       endSnapping(p);
       return true;
     }
-    p.Result = 0;
-    p.ErrorId = 0;
-    p.ErrorMessage = '';
+    const startsAt = dueAt ?? ui.now();
     p.StartAt = dueAt === undefined ? 0 : ui.wallClock() + (dueAt - ui.now());
-    // An unanswered close question goes on in the snapshot window, which then answers it.
-    p.AskingToClose = ui.isCloseQuestionOpen();
-    ui.showDialogueVeil();
-    const outcome = await openSnapshotDialogue(p);
+    const isLast = p.NumSnapsTaken + 1 === p.NumSnapsTotal;
+    const { outcome, cancelled } = await runTryingBusyAgain(() => attemptTake(p),
+      isLast ? null : startsAt + p.SnapsInterval * 1000, statusWhileRunning(p));
     const takenAt = ui.now();
-    ui.closeModalDialogues();
-    if (outcome?.QuitRequested) {
-      bIsSnapping = false;
-      bIsQuitting = true;
+    if (cancelled) {
+      endSnapping(p);
+      return true;
     }
     if (outcome) {
       p.Result = outcome.Result;
@@ -202,14 +269,15 @@ export function createSnapshotSequence(ui) {
     }
     p.NumSnapsTaken += 1;
     if (p.KeepNewest > 0)
-      p.KeptSnapshots.push({ Number: p.NumSnapsTaken, Uuid: String(outcome.SnapshotUuid ?? '') });
+      p.KeptSnapshots.push({ Number: p.FirstNumber + p.NumSnapsTaken - 1, Uuid: String(outcome.SnapshotUuid ?? '') });
     ui.updateProgressBar(ui.snapshotsBar, texts.wholePercent(p.NumSnapsTaken, p.NumSnapsTotal),
       texts.snapshotsRemainingText(p.NumSnapsTotal, p.NumSnapsTaken));
-    if (!(await removeSnapshotsBeyondKeep(p))) {
+    const removal = await removeSnapshotsBeyondKeep(p, takenAt);
+    if (removal === 'failed') {
       endSnapping(p, StoppedByError);
       return true;
     }
-    if (!bIsSnapping && p.NumSnapsTaken !== p.NumSnapsTotal) {
+    if (removal === 'cancelled' || (!bIsSnapping && p.NumSnapsTaken !== p.NumSnapsTotal)) {
       endSnapping(p);
       return true;
     }
@@ -220,21 +288,29 @@ export function createSnapshotSequence(ui) {
     return true;
   }
 
-  // Deletes the series' oldest snapshots beyond the number it keeps (one after each take); false
-  // when a delete failed (shown to the user; that snapshot stays).
-  async function removeSnapshotsBeyondKeep(p) {
+  // Deletes the series' oldest snapshots beyond the number it keeps (one after each take), a
+  // busy machine tried again before the next snapshot is due (`takenAt` + the interval).
+  // Resolves 'done', 'failed' (shown to the user; that snapshot stays) or 'cancelled' (while
+  // waiting for a busy machine).
+  async function removeSnapshotsBeyondKeep(p, takenAt) {
+    const isLast = p.NumSnapsTaken === p.NumSnapsTotal;
     while (p.KeepNewest > 0 && p.KeptSnapshots.length > p.KeepNewest) {
       const oldest = p.KeptSnapshots[0];
-      ui.setStatus(texts.removingSnapshotText(`${p.SnapsPrefix}${oldest.Number}`));
-      const outcome = await outcomeOf(() => ui.deleteSnapshot(oldest.Uuid));
+      const removing = texts.removingSnapshotText(`${p.SnapsPrefix}${oldest.Number}`);
+      ui.setStatus(removing);
+      const { outcome, cancelled } = await runTryingBusyAgain(
+        () => outcomeOf(() => ui.deleteSnapshot(oldest.Uuid)),
+        isLast ? null : takenAt + p.SnapsInterval * 1000, removing);
       ui.setStatus(statusWhileRunning(p));
+      if (cancelled)
+        return 'cancelled';
       if (!isSuccess(outcome.Result)) {
         await reportFailure(outcome);
-        return false;
+        return 'failed';
       }
       p.KeptSnapshots.shift();
     }
-    return true;
+    return 'done';
   }
 
   function showFormAgain() {
@@ -277,10 +353,11 @@ export function createSnapshotSequence(ui) {
   }
 
   // Takes effect at the countdown's next tick; a snapshot that has started runs to its end, and
-  // so does the removal after it.
+  // so does the removal after it. A wait for a busy machine ends at once.
   function cancelSnapping() {
     bIsSnapping = false;
     ui.showCancellingDialogue();
+    wakeBusyWait?.();
   }
 
   // A user's request to close the window: true when the running series takes it over and asks
@@ -299,6 +376,7 @@ export function createSnapshotSequence(ui) {
       return;
     bIsSnapping = false;
     bIsQuitting = true;
+    wakeBusyWait?.();
   }
 
   return {

@@ -109,7 +109,8 @@ async function takeSnapshot() {
     showWhatIsTaken(parameters);
     if (parameters.AskingToClose)
       askToQuit(parameters);
-    const number = Number(parameters?.NumSnapsTaken ?? 0) + 1;
+    // The name's number: the series may number on from the machine's highest snapshot.
+    const number = Number(parameters?.FirstNumber ?? 1) + Number(parameters?.NumSnapsTaken ?? 0);
     // Opened ahead of its time: the snapshot starts when it is due.
     const wait = Number(parameters?.StartAt ?? 0) - Date.now();
     if (wait > 0)

@@ -40,4 +40,16 @@ std::string BusyRetryText(std::chrono::seconds wait, int retry) {
            std::to_string(retry) + " of " + std::to_string(BusyRetryWaits.size()) + ")";
 }
 
+std::optional<BusyRetry> NextBusyRetry(int retriesDone,
+                                       std::optional<std::chrono::milliseconds> timeLeft,
+                                       std::chrono::milliseconds secondLength) {
+    if (retriesDone < 0 || retriesDone >= static_cast<int>(BusyRetryWaits.size()))
+        return std::nullopt;
+    const std::chrono::seconds seconds = BusyRetryWaits[static_cast<std::size_t>(retriesDone)];
+    const std::chrono::milliseconds wait = seconds.count() * secondLength;
+    if (timeLeft && wait > *timeLeft)
+        return std::nullopt;
+    return BusyRetry{wait, BusyRetryText(seconds, retriesDone + 1)};
+}
+
 } // namespace Tarnwick::Vm

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,18 @@ inline constexpr std::array<std::chrono::seconds, 3> BusyRetryWaits{
 
 // The status line while waiting: "Machine busy, trying again in 10 s (2 of 3)".
 std::string BusyRetryText(std::chrono::seconds wait, int retry);
+
+// The next wait of a take or delete that found the machine busy, `retriesDone` retries into
+// it: how long to wait (each second of BusyRetryWaits lasting `secondLength`, a second in use;
+// tests shorten it) and the status line meanwhile. None when the retries are used up, or when
+// the wait would end after `timeLeft`, the time to the next snapshot's deadline (none: the
+// series has no next snapshot). Both fronts decide by it, so they wait alike.
+struct BusyRetry {
+    std::chrono::milliseconds wait;
+    std::string statusText;
+};
+std::optional<BusyRetry> NextBusyRetry(int retriesDone,
+                                       std::optional<std::chrono::milliseconds> timeLeft,
+                                       std::chrono::milliseconds secondLength);
 
 } // namespace Tarnwick::Vm

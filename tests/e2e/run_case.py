@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs one end-to-end test case in a world of its own and cleans it up afterwards.
 
-    run_case.py --app <tarnwick> --standin <vboxmanage-standin> <module.Class.test_name>
+    run_case.py --app <tarnwick> --standin <vboxmanage-standin> [--cli <tarnwick-cli>]
+                <module.Class.test_name>
 
 The case gets a private X display (Xvfb, found with -displayfd so parallel cases never share
 one), a private D-Bus session (dbus-run-session; the accessibility bus starts in it on first
@@ -44,7 +45,7 @@ def start_display():
     raise SystemExit('run_case: no usable Xvfb display')
 
 
-def run_in_private_world(command, app, standin, cwd=HERE):
+def run_in_private_world(command, app, standin, cwd=HERE, cli=None):
     """Runs `command` with a private display, D-Bus session and temporary home; its exit code."""
     home = Path(tempfile.mkdtemp(prefix='tarnwick-e2e-'))
     server, display = start_display()
@@ -62,6 +63,7 @@ def run_in_private_world(command, app, standin, cwd=HERE):
             'TMPDIR': str(home / 'tmp'),
             'TARNWICK_APP': os.path.abspath(app),
             'TARNWICK_STANDIN': os.path.abspath(standin),
+            'TARNWICK_CLI': os.path.abspath(cli) if cli else '',
             'PYTHONPATH': str(HERE),
             'PYTHONDONTWRITEBYTECODE': '1',
         })
@@ -88,9 +90,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--app', required=True)
     parser.add_argument('--standin', required=True)
+    parser.add_argument('--cli')
     parser.add_argument('case')
     args = parser.parse_args()
-    return run_in_private_world(['/usr/bin/python3', '-m', 'unittest', '-v', args.case], args.app, args.standin)
+    return run_in_private_world(['/usr/bin/python3', '-m', 'unittest', '-v', args.case], args.app, args.standin,
+                                cli=args.cli)
 
 
 if __name__ == '__main__':

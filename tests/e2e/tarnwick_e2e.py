@@ -35,6 +35,7 @@ import gi._gi as _gi  # noqa: E402
 
 APP = os.environ.get('TARNWICK_APP', '')
 STANDIN = os.environ.get('TARNWICK_STANDIN', '')
+CLI = os.environ.get('TARNWICK_CLI', '')
 
 
 class Timeout(AssertionError):

@@ -35,3 +35,24 @@ class PanelsTest(TarnwickTestCase):
         xdotool('click', '1')
         app.dialog('Information')
         self.assertFalse(app.is_shown(Atspi.Role.DIALOG, 'Settings'))
+
+    def test_the_settings_panel_fits_the_window_and_scrolls_to_its_last_control(self):
+        app = self.start_app(self.settings())
+        press(app.button('Settings'))
+        panel = app.dialog('Settings')
+        save = app.button('Save Current Configuration')
+
+        def box(element):
+            extents = Atspi.Component.get_extents(element, Atspi.CoordType.WINDOW)
+            return extents.y, extents.y + extents.height
+
+        panel_top, panel_bottom = box(panel)
+        page_top, page_bottom = box(app.root)
+        self.assertTrue(page_top <= panel_top < panel_bottom <= page_bottom, 'the panel inside the window')
+        self.assertGreater(box(save)[1], panel_bottom, 'more settings than the panel shows at once')
+        app.focus(save)
+
+        def inside():
+            top, bottom = box(save)
+            return top >= panel_top and bottom <= panel_bottom
+        wait_until(inside, what='Save Current Configuration scrolled into the panel')

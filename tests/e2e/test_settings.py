@@ -50,3 +50,25 @@ class SaveConfigurationTest(TarnwickTestCase):
         app.dialog('Configuration Saved')
         self.assertEqual(settings_path().read_bytes(),
                          Settings(vbox_path=self.vbox_path, vm_name='Only').file_bytes())
+
+    def test_the_switches_of_unattended_series_show_the_file_and_save_what_the_user_switched(self):
+        self.standin.create_vms('Only')
+        shown = dict(is_notify_series_end=False, is_describe_snapshots=True, is_take_live=False,
+                     is_continue_numbering=True, is_retry_busy=False)
+        captions = {'is_notify_series_end': 'Notify When a Series Ends',
+                    'is_describe_snapshots': 'Describe Snapshots',
+                    'is_take_live': 'Take Without Pausing',
+                    'is_continue_numbering': 'Continue Numbering',
+                    'is_retry_busy': 'Try Again When the Machine Is Busy'}
+        app = self.start_app(self.settings(vm_name='Only', **shown))
+        wait_until(lambda: is_enabled(app.button('Take Snapshots')), what='a valid form')
+        press(app.button('Settings'))
+        for name, caption in captions.items():
+            self.assertEqual(is_checked(app.switch(caption)), shown[name], caption)
+            press(app.switch(caption))
+            wait_until(lambda: is_checked(app.switch(caption)) != shown[name], what=f'{caption} switched')
+        press(app.button('Save Current Configuration'))
+        app.dialog('Configuration Saved')
+        switched = {name: not value for name, value in shown.items()}
+        self.assertEqual(settings_path().read_bytes(),
+                         Settings(vbox_path=self.vbox_path, vm_name='Only', **switched).file_bytes())

@@ -30,6 +30,9 @@ test('the snapshot window names the machine, the snapshot about to be taken and 
     { machine: 'Build Box', snapshot: 'nightly-3', count: '3 of 5' });
   assert.deepEqual(snapshotWindowTexts({ VmName: 'A', SnapsPrefix: '', NumSnapsTaken: 0, NumSnapsTotal: 1 }),
     { machine: 'A', snapshot: '1', count: '1 of 1' });
+  // a series that numbers on: the name's number, the position in the series
+  assert.deepEqual(snapshotWindowTexts({ VmName: 'A', SnapsPrefix: 'nightly-', NumSnapsTaken: 1, NumSnapsTotal: 3, FirstNumber: 41 }),
+    { machine: 'A', snapshot: 'nightly-42', count: '2 of 3' });
 });
 
 test("only VirtualBox's whole percentages from 0 to 100 are shown", () => {

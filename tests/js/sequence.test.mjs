@@ -72,6 +72,20 @@ class RecordingWindow {
     this.pendingDeletes = [];
     // Takes and deletes in the order they happened.
     this.events = [];
+    // The native side's answer whether a failure is tried again, as vm/ decides it: a failure
+    // naming a busy code, up to 3 retries 5, 10 and 20 s apart, none ending past msLeft.
+    this.busyRequests = [];
+  }
+
+  busyRetry(failureText, retriesDone, msLeft) {
+    this.busyRequests.push([retriesDone, msLeft]);
+    const busy = failureText.includes('VBOX_E_INVALID_OBJECT_STATE');
+    const wait = [5000, 10000, 20000][retriesDone];
+    const willRetry = busy && wait !== undefined && (msLeft < 0 || wait <= msLeft);
+    return Promise.resolve({
+      Result: true, ErrorId: 0, ErrorMessage: '', Busy: busy, WillRetry: willRetry,
+      WaitMs: willRetry ? wait : 0, StatusText: willRetry ? `busy ${wait / 1000} s (${retriesDone + 1} of 3)` : '',
+    });
   }
 
   readForm() { return this.form; }
@@ -133,7 +147,7 @@ class RecordingWindow {
   async finishSnapshot(...given) {
     const open = this.openDialogues.shift();
     assert.ok(open, 'a snapshot dialogue is open');
-    const number = open.parameters.NumSnapsTaken + 1;
+    const number = open.parameters.FirstNumber + open.parameters.NumSnapsTaken;
     const outcome = given.length > 0 ? given[0]
       : { Result: true, ErrorId: 0, ErrorMessage: '', SnapshotUuid: `uuid-${number}` };
     this.events.push(`take ${number} at ${this.clock.now()}`);
@@ -551,4 +565,125 @@ test('a take that fails after "Stop and Quit" is still shown before the window c
   assert.deepEqual(window.errorAlerts, [[56, 'failed']]);
   assert.equal(window.quits, 1);
   assert.equal(window.dialogue, null, 'no result dialogue');
+});
+
+// A take or delete that found the machine locked by another session.
+const busyFailure = (n) => ({
+  Result: false, ErrorId: 56,
+  ErrorMessage: `VBoxManage: error: locked (${n})\nVBoxManage: error: Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007)`,
+});
+
+test('a busy take is tried again after the native side\'s waits, showing its status, and counts once under its number', async () => {
+  const { clock, window } = await start({ numSnaps: 2, snapsInterval: 60 });
+  await window.finishSnapshot(busyFailure(1));
+  assert.equal(window.status, 'busy 5 s (1 of 3)');
+  assert.equal(window.openDialogues.length, 0, 'no take during the wait');
+  await clock.advanceTo(4999);
+  assert.equal(window.openDialogues.length, 0);
+  await clock.advanceTo(5000);
+  await window.finishSnapshot(busyFailure(2));
+  assert.equal(window.status, 'busy 10 s (2 of 3)');
+  await clock.advanceTo(15000);
+  const parameters = await window.finishSnapshot();
+  assert.equal(parameters.NumSnapsTaken, 0, 'the retry takes the same snapshot');
+  assert.deepEqual(window.startsAt, ['at once', 'at once', 'at once']);
+  assert.deepEqual(window.busyRequests, [[0, 60000], [1, 55000]], 'never past the next snapshot\'s time');
+  assert.deepEqual(window.bars.snapshots, [50, '1/2 remaining']);
+  assert.equal(window.status, '');
+  assert.deepEqual(window.errorAlerts, [], 'a retried failure is not shown');
+  await clock.advanceTo(75000);
+  await window.finishSnapshot();
+  assert.deepEqual(window.events, ['take 1 at 0', 'take 1 at 5000', 'take 1 at 15000', 'take 2 at 75000']);
+  assert.deepEqual(window.dialogue, ['completed', '2 snapshots were taken at intervals of 60 seconds.']);
+});
+
+test('a machine that stays busy ends the series with the first failure\'s text; so does one whose next wait would pass the next snapshot\'s time', async () => {
+  // interval, busy tries before the series gives up
+  for (const [interval, tries] of [[300, 4], [12, 2], [4, 1]]) {
+    const { clock, window, sequence } = await start({ numSnaps: 3, snapsInterval: interval });
+    for (let n = 1; n <= tries; ++n) {
+      await window.finishSnapshot(busyFailure(n));
+      await clock.advanceTo(clock.time + 20000);
+    }
+    assert.equal(window.dialogueOpenedAt.length, tries, `${interval} s`);
+    assert.deepEqual(window.errorAlerts, [[56, busyFailure(1).ErrorMessage]]);
+    assert.deepEqual(window.dialogue, ['stopped', '0 out of 3 snapshots were taken at intervals of ' + interval + ' seconds.']);
+    assert.equal(sequence.isSnapping(), false);
+  }
+});
+
+test('the last snapshot and a failure that is not busy: retried without a deadline, and not at all', async () => {
+  const { clock, window } = await start({ numSnaps: 1, snapsInterval: 1 });
+  await window.finishSnapshot(busyFailure(1));
+  await clock.advanceTo(5000);
+  await window.finishSnapshot({ Result: false, ErrorId: 56, ErrorMessage: 'timed out' });
+  assert.deepEqual(window.busyRequests, [[0, -1], [1, -1]]);
+  assert.deepEqual(window.errorAlerts, [[56, 'timed out']], 'a later failure of another kind speaks for itself');
+  assert.deepEqual(window.dialogue, ['stopped', '0 out of 1 snapshots were taken at intervals of 1 seconds.']);
+});
+
+test('cancel while waiting for a busy machine ends the series at once, without another try', async () => {
+  for (const stop of ['cancelSnapping', 'stopAndQuit']) {
+    const { clock, window, sequence } = await start({ numSnaps: 3, snapsInterval: 60 });
+    await window.finishSnapshot();
+    await clock.advanceTo(60000);
+    await window.finishSnapshot(busyFailure(1));
+    await clock.advanceTo(61000);
+    sequence[stop]();
+    await settle();
+    if (stop === 'cancelSnapping')
+      assert.deepEqual(window.dialogue, ['cancelled', '1 out of 3 snapshots was taken at intervals of 60 seconds.']);
+    else
+      assert.equal(window.quits, 1);
+    assert.equal(clock.time, 61000);
+    await clock.advanceTo(300000);
+    assert.equal(window.dialogueOpenedAt.length, 2, stop);
+  }
+});
+
+test('a cancel during a take that then finds the machine busy ends the series without a wait or an error', async () => {
+  const { clock, window, sequence } = await start({ numSnaps: 3, snapsInterval: 60 });
+  await window.finishSnapshot();
+  await clock.advanceTo(60000);
+  sequence.cancelSnapping();
+  await window.finishSnapshot(busyFailure(1));
+  assert.deepEqual(window.dialogue, ['cancelled', '1 out of 3 snapshots was taken at intervals of 60 seconds.']);
+  assert.deepEqual(window.errorAlerts, []);
+  await clock.advanceTo(300000);
+  assert.equal(window.dialogueOpenedAt.length, 2);
+});
+
+test('a busy delete is tried again before the next snapshot is due; the series goes on', async () => {
+  const { clock, window } = await start({ numSnaps: 3, snapsInterval: 30, isKeepNewest: true, keepNewest: 1 }, undefined, (w) => {
+    let failures = 1;
+    w.deleteOutcome = () => (failures-- > 0 ? busyFailure(1) : { Result: true, ErrorId: 0, ErrorMessage: '' });
+  });
+  await window.finishSnapshot();
+  await clock.advanceTo(30000);
+  await window.finishSnapshot();
+  assert.equal(window.status, 'busy 5 s (1 of 3)');
+  await clock.advanceTo(35000);
+  assert.equal(window.status, 'Keeping only the newest snapshot of this series.');
+  assert.deepEqual(window.busyRequests, [[0, 30000]]);
+  assert.deepEqual(window.statusHistory.slice(-4), ['Removing the older snapshot "prefix1"...', 'busy 5 s (1 of 3)',
+    'Removing the older snapshot "prefix1"...', 'Keeping only the newest snapshot of this series.']);
+  await clock.advanceTo(60000);
+  await window.finishSnapshot();
+  assert.deepEqual(window.events, ['take 1 at 0', 'take 2 at 30000', 'delete uuid-1 at 30000',
+    'delete uuid-1 at 35000', 'take 3 at 60000', 'delete uuid-2 at 60000']);
+  assert.deepEqual(window.dialogue, ['completed', '3 snapshots were taken at intervals of 30 seconds.']);
+});
+
+test('continued numbering: the series\' names start at the number the depth check answers', async () => {
+  const { clock, window } = await start({ numSnaps: 3, snapsInterval: 1, isKeepNewest: true, keepNewest: 1 }, undefined, (w) => {
+    w.depthAnswer = { ...w.depthAnswer, FirstNumber: 8 };
+  });
+  for (let n = 0; n < 3; ++n) {
+    const parameters = await window.finishSnapshot();
+    assert.equal(parameters.FirstNumber, 8);
+    await clock.advanceTo(clock.time + 1000);
+  }
+  assert.deepEqual(window.events.filter((e) => !e.startsWith('take')).map((e) => e.split(' ')[1]),
+    ['uuid-8', 'uuid-9']);
+  assert.ok(window.statusHistory.includes('Removing the older snapshot "prefix8"...'));
 });

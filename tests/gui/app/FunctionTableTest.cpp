@@ -27,7 +27,7 @@ TEST(FunctionTable, EachEntryWithItsArgumentCountAndNothingElse) {
             {"view.tisPopulateFormValues()", "resolved:true:boolean"},
             {"view.tisSaveFormValues(false)", "resolved:true:boolean"},
             {"view.tisErrorAlert(56, 'text')", "resolved:false:boolean"},
-            {"view.tisCallNativeAsync(5, function () {}, document.body, 0, 0)",
+            {"view.tisCallNativeAsync(6, function () {}, document.body, 0, 0)",
              "resolved:false:boolean"},
             // Wrong argument counts and unknown names are missing methods.
             {"view.tisSaveFormValues()",
@@ -80,6 +80,23 @@ TEST(FunctionTable, PopulateAndSaveTheFormAndTheAboutPanel) {
             EXPECT_EQ(
                 Eval("return document.querySelector('#is_keep_newest .toggle_switch').checked;"),
                 Value::Bool(false));
+            // The switches of a series that runs unattended, with their built-in values; the
+            // save below flips each.
+            const struct {
+                const char* name;
+                bool builtIn;
+            } switches[] = {{"is_notify_series_end", true},
+                            {"is_describe_snapshots", false},
+                            {"is_take_live", false},
+                            {"is_continue_numbering", false},
+                            {"is_retry_busy", true}};
+            for (const auto& s : switches) {
+                const std::string control =
+                    std::string("document.querySelector('#") + s.name + " .toggle_switch')";
+                EXPECT_EQ(Eval("return " + control + ".checked;"), Value::Bool(s.builtIn))
+                    << s.name;
+                Eval(control + ".checked = " + (s.builtIn ? "false;" : "true;"));
+            }
 
             // Edited values are saved: clamped numbers, the machine by its option's text.
             Eval("document.querySelector('#num_snaps > input').value = '900';"
@@ -113,6 +130,12 @@ TEST(FunctionTable, PopulateAndSaveTheFormAndTheAboutPanel) {
             EXPECT_NE(file.find("<setting name=\"keep_newest\" firstinversion=\"2\">250</setting>"),
                       std::string::npos);
             EXPECT_NE(file.find("<![CDATA[Nightly <&> ]]>"), std::string::npos);
+            for (const auto& s : switches)
+                EXPECT_NE(file.find(std::string("<setting name=\"") + s.name +
+                                    "\" firstinversion=\"3\">" + (s.builtIn ? "0" : "1") +
+                                    "</setting>"),
+                          std::string::npos)
+                    << s.name;
 
             // Closing with "Save on Exit" off takes only that switch and writes nothing.
             Eval("document.querySelector('#num_snaps > input').value = '7';");

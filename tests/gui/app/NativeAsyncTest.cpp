@@ -3,6 +3,7 @@
 #include "common/ErrorLog.h"
 #include "common/Standin.h"
 #include "common/TempFolder.h"
+#include "support/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,13 @@ std::string Callbacks(const std::string& name) {
 
 TEST(NativeAsync, UnknownFunctionIdsAreRefusedWithoutCallback) {
     RunApp("form.html", [] {
-        for (const char* id : {"0", "5", "'x'"}) {
+        for (const char* id : {"0", "6", "'x'"}) {
             EXPECT_EQ(Eval(std::string("return await view.tisCallNativeAsync(") + id +
                            ", recorder('f" + (id[0] == '\'' ? "x" : id) +
                            "'), document.body, 0, 0);"),
                       Value::Bool(false));
         }
-        EXPECT_FALSE(WaitFor("callbacks.f0.length + callbacks.f5.length + callbacks.fx.length > 0",
+        EXPECT_FALSE(WaitFor("callbacks.f0.length + callbacks.f6.length + callbacks.fx.length > 0",
                              std::chrono::milliseconds(1500)));
         CloseMainWindow();
     });
@@ -178,13 +179,13 @@ TEST(NativeAsync, DepthCheckTakeAndDeleteOfTheSelectedMachine) {
              " '<div role=option data-value=1 aria-selected=true>Deep \"one\"</div>';"
              "document.querySelector('#snaps_prefix > input').value = 'new';");
         // (result, error ID, text, depth, how many more VirtualBox allows, how many the series
-        // puts on the chain at most, whether it would pass the limit): 5 without retention
-        // would; keeping 1, at most 2 stand on the chain.
+        // puts on the chain at most, whether it would pass the limit, the first number): 5
+        // without retention would; keeping 1, at most 2 stand on the chain.
         Eval("view.tisCallNativeAsync(3, recorder('all'), document.body, 5, 0);"
              "view.tisCallNativeAsync(3, recorder('keep1'), document.body, 5, 1);");
         EXPECT_TRUE(WaitFor("callbacks.all.length > 0 && callbacks.keep1.length > 0"));
-        EXPECT_EQ(Callbacks("all"), R"([[true,0,"",248,2,5,true]])");
-        EXPECT_EQ(Callbacks("keep1"), R"([[true,0,"",248,2,2,false]])");
+        EXPECT_EQ(Callbacks("all"), R"([[true,0,"",248,2,5,true,1]])");
+        EXPECT_EQ(Callbacks("keep1"), R"([[true,0,"",248,2,2,false,1]])");
 
         Eval("view.tisCallNativeAsync(1, recorder('take'), document.body, 1, 1);");
         EXPECT_TRUE(WaitFor("callbacks.take.length > 0"));
@@ -247,6 +248,71 @@ TEST(NativeAsync, TwoListsInParallelEachCallBackOnce) {
         EXPECT_EQ(Callbacks("b"), R"([[true,0,"",1]])");
         CloseMainWindow();
     });
+    EXPECT_EQ(App::ActiveWorkerCount.load(), 0);
+}
+
+// A series of unattended takes as the main document runs it: the depth check answers the number
+// the series continues from and begins the series; its takes describe themselves by it and run
+// live as the switches say; a failed take is judged busy or not by the native side, which picks
+// the wait and the status line.
+TEST(NativeAsync, ContinuedDescribedLiveTakesAndTheBusyQuestion) {
+    TempFolder vbox;
+    Standin standin(vbox.Path());
+    const std::string vm = "Night";
+    standin.CreateVm(vm);
+    standin.Fill(vm, 3, "new");
+    RunApp("form.html", [&] {
+        UseVirtualBoxFolder(standin.Folder());
+        Eval("document.querySelector('#vm_name > [role=listbox]').innerHTML ="
+             " '<div role=option data-value=1 aria-selected=true>Night</div>';"
+             "document.querySelector('#snaps_prefix > input').value = 'new';"
+             "document.querySelector('#snaps_interval > input').value = '30';"
+             "for (const id of ['is_describe_snapshots', 'is_take_live', 'is_continue_numbering',"
+             "                  'is_retry_busy'])"
+             "  document.querySelector(`#${id} .toggle_switch`).checked = true;");
+        Eval("view.tisCallNativeAsync(3, recorder('depth'), document.body, 4, 0);");
+        EXPECT_TRUE(WaitFor("callbacks.depth.length > 0"));
+        EXPECT_EQ(Callbacks("depth"), R"([[true,0,"",3,247,4,false,4]])");
+
+        Eval("view.tisCallNativeAsync(1, recorder('take'), document.body, 5, 0);");
+        EXPECT_TRUE(WaitFor("callbacks.take.length > 0"));
+        const std::vector<std::string> argv = standin.Log().back().argv;
+        ASSERT_EQ(argv.size(), 7u);
+        EXPECT_EQ(argv[3], "new5");
+        EXPECT_EQ(argv[4], "--description");
+        const std::string line = "Taken by Tarnwick " + std::string(CurrentAppVersionText) +
+                                 ": snapshot 2 of 4 of the series started ";
+        EXPECT_EQ(argv[5].substr(0, line.size()), line) << argv[5];
+        EXPECT_TRUE(argv[5].ends_with(" (interval 30 s).")) << argv[5];
+        EXPECT_EQ(argv[6], "--live");
+
+        standin.Set("take.locked", "1");
+        Eval("view.tisCallNativeAsync(1, recorder('locked'), document.body, 6, 0);");
+        EXPECT_TRUE(WaitFor("callbacks.locked.length > 0"));
+        EXPECT_EQ(Eval("return callbacks.locked[0][0];"), Value::Bool(false));
+        // (result, error ID, text, busy, a retry left, the wait in ms, the status line)
+        const auto ask = [](const std::string& name, const std::string& failure, int retries,
+                            int msLeft) {
+            Eval("view.tisCallNativeAsync(5, recorder('" + name + "'), " + failure + ", " +
+                 std::to_string(retries) + ", " + std::to_string(msLeft) + ");");
+            EXPECT_TRUE(WaitFor("callbacks['" + name + "'].length > 0"));
+            return Callbacks(name);
+        };
+        const std::string locked = "callbacks.locked[0][2]";
+        EXPECT_EQ(ask("first", locked, 0, 30000),
+                  R"x([[true,0,"",true,true,5000,"Machine busy, trying again in 5 s (1 of 3)"]])x");
+        EXPECT_EQ(
+            ask("last", locked, 2, -1),
+            R"x([[true,0,"",true,true,20000,"Machine busy, trying again in 20 s (3 of 3)"]])x");
+        EXPECT_EQ(ask("late", locked, 1, 9999), R"([[true,0,"",true,false,0,""]])");
+        EXPECT_EQ(ask("spent", locked, 3, -1), R"([[true,0,"",true,false,0,""]])");
+        EXPECT_EQ(ask("other", "'Child process did not exit correctly.'", 0, -1),
+                  R"([[true,0,"",false,false,0,""]])");
+        Eval("document.querySelector('#is_retry_busy .toggle_switch').checked = false;");
+        EXPECT_EQ(ask("off", locked, 0, -1), R"([[true,0,"",false,false,0,""]])");
+        CloseMainWindow();
+    });
+    EXPECT_TRUE(LoggedErrors().empty());
     EXPECT_EQ(App::ActiveWorkerCount.load(), 0);
 }
 

@@ -275,13 +275,19 @@ TEST_F(WorkersStandinTest, DepthCheckTakeAndDeleteWorkOnTheSameSnapshots) {
                          Vm::ShowVmInfoCommandLine(folder.Path(), "vm")));
     };
     const auto answer = [](int current, int left, int needed, bool wouldPass) {
-        return Values{Value::Bool(true),     Value::Int(0),    Value::String(""),
-                      Value::Int(current),   Value::Int(left), Value::Int(needed),
-                      Value::Bool(wouldPass)};
+        return Values{Value::Bool(true),      Value::Int(0),    Value::String(""),
+                      Value::Int(current),    Value::Int(left), Value::Int(needed),
+                      Value::Bool(wouldPass), Value::Int(1)};
     };
     EXPECT_EQ(depth(248, 0), answer(2, 248, 248, false));
     EXPECT_EQ(depth(249, 0), answer(2, 248, 249, true));
     EXPECT_EQ(depth(500, 3), answer(2, 248, 4, false));
+    // With Continue Numbering the series goes on after the machine's highest "<prefix><n>".
+    ReadSnapshotDepthParams continued = Depth(Vm::SnapshotListCommandLine(folder.Path(), "vm"), 3,
+                                              0, Vm::ShowVmInfoCommandLine(folder.Path(), "vm"));
+    continued.SnapsPrefix = "before";
+    continued.ContinueNumbering = true;
+    EXPECT_EQ(run(&ReadSnapshotDepthWorker, std::move(continued)).at(7), Value::Int(3));
 
     TakeSnapshotParams take = Take("vm", 1, "series");
     take.NeedsUuid = true;

@@ -109,9 +109,9 @@ TEST_F(WorkersTest, DepthCheckAnswersTheDepthWhatIsLeftAndWhetherTheSeriesWouldP
                Vm::CommandLine::QuoteArgument(path);
     };
     const auto answer = [](int depth, int left, int needed, bool wouldPass) {
-        return Values{Value::Bool(true),     Value::Int(0),    Value::String(""),
-                      Value::Int(depth),     Value::Int(left), Value::Int(needed),
-                      Value::Bool(wouldPass)};
+        return Values{Value::Bool(true),      Value::Int(0),    Value::String(""),
+                      Value::Int(depth),      Value::Int(left), Value::Int(needed),
+                      Value::Bool(wouldPass), Value::Int(1)};
     };
     const struct {
         std::string commandLine;

@@ -7,6 +7,7 @@
 #include "vm/SnapshotTree.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace Tarnwick::Vm;
 
@@ -65,6 +66,41 @@ TEST(BusyMachineTest, OnlyTheBusyCodesBeforeAnyProgressCountAsBusy) {
 TEST(BusyMachineTest, TheStatusTextNamesTheWaitAndTheRetry) {
     EXPECT_EQ(BusyRetryText(BusyRetryWaits[1], 2), "Machine busy, trying again in 10 s (2 of 3)");
     EXPECT_EQ(BusyRetryWaits[0] + BusyRetryWaits[1] + BusyRetryWaits[2], std::chrono::seconds(35));
+}
+
+TEST(BusyMachineTest, TheNextRetryWaitsLongerEachTimeAndNeverPastTheNextSnapshot) {
+    using std::chrono::milliseconds;
+    const milliseconds second(1000);
+    const struct {
+        int retriesDone;
+        std::optional<milliseconds> timeLeft;
+        milliseconds secondLength;
+        std::optional<milliseconds> wait;
+        const char* text;
+    } cases[] = {
+        {0, std::nullopt, second, milliseconds(5000), "Machine busy, trying again in 5 s (1 of 3)"},
+        {1, std::nullopt, second, milliseconds(10000),
+         "Machine busy, trying again in 10 s (2 of 3)"},
+        {2, milliseconds(20000), second, milliseconds(20000),
+         "Machine busy, trying again in 20 s (3 of 3)"},
+        // Shortened seconds (tests) shorten the wait, never the text.
+        {1, milliseconds(600), milliseconds(50), milliseconds(500),
+         "Machine busy, trying again in 10 s (2 of 3)"},
+        // A wait that would end after the next snapshot's time, or a fourth retry: none.
+        {2, milliseconds(19999), second, std::nullopt, ""},
+        {0, milliseconds(0), second, std::nullopt, ""},
+        {3, std::nullopt, second, std::nullopt, ""},
+        {-1, std::nullopt, second, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<BusyRetry> next =
+            NextBusyRetry(c.retriesDone, c.timeLeft, c.secondLength);
+        ASSERT_EQ(next.has_value(), c.wait.has_value()) << c.retriesDone;
+        if (next) {
+            EXPECT_EQ(next->wait, *c.wait) << c.retriesDone;
+            EXPECT_EQ(next->statusText, c.text);
+        }
+    }
 }
 
 SnapshotTree TreeOf(const std::vector<std::string>& names) {
