@@ -72,6 +72,8 @@ class RecordingWindow {
     this.pendingDeletes = [];
     // Takes and deletes in the order they happened.
     this.events = [];
+    // The notifications asked for at a series' end, with the number of errors shown by then.
+    this.notices = [];
   }
 
   readForm() { return this.form; }
@@ -84,6 +86,10 @@ class RecordingWindow {
   setStatus(text) {
     this.status = text;
     this.statusHistory.push(text);
+  }
+  notifySeriesEnd(kind, lines, vmName, isFailure) {
+    this.notices.push({ kind, lines, vmName, isFailure, errorsShown: this.errorAlerts.length });
+    return Promise.resolve(true);
   }
   showDepthLimitDialogue(texts) { this.veil = true; this.dialogue = ['depth limit', texts]; }
   readSnapshotDepth(numSnaps, keepNewest) {
@@ -551,4 +557,74 @@ test('a take that fails after "Stop and Quit" is still shown before the window c
   assert.deepEqual(window.errorAlerts, [[56, 'failed']]);
   assert.equal(window.quits, 1);
   assert.equal(window.dialogue, null, 'no result dialogue');
+});
+
+test('every end of a series is announced once, as its end dialogue says it; a failure before its error is shown', async () => {
+  const form = { numSnaps: 2, snapsInterval: 1, vmName: 'Build Box' };
+  const failedTake = { Result: false, ErrorId: 56, ErrorMessage: 'failed' };
+  const cases = [
+    // what happens after the press, the notifications expected (errorsShown: 0 = before the error)
+    ['completed', async ({ clock, window }) => {
+      await window.finishSnapshot();
+      await clock.advanceTo(1000);
+      await window.finishSnapshot();
+    }, [{ kind: 'completed', lines: ['2 snapshots of "Build Box" were taken at intervals of 1 seconds.'],
+      vmName: 'Build Box', isFailure: false, errorsShown: 0 }]],
+    ['cancelled in the countdown', async ({ clock, window, sequence }) => {
+      await window.finishSnapshot();
+      sequence.cancelSnapping();
+      await clock.advanceTo(1000);
+    }, [{ kind: 'cancelled', lines: ['1 out of 2 snapshots of "Build Box" was taken at intervals of 1 seconds.'],
+      vmName: 'Build Box', isFailure: false, errorsShown: 0 }]],
+    ['a failed take', async ({ window }) => {
+      await window.finishSnapshot(failedTake);
+    }, [{ kind: 'stopped', lines: ['0 out of 2 snapshots of "Build Box" were taken at intervals of 1 seconds.'],
+      vmName: 'Build Box', isFailure: true, errorsShown: 0 }]],
+    ['a failed delete after the last take', async ({ clock, window }) => {
+      await window.finishSnapshot();
+      await clock.advanceTo(1000);
+      await window.finishSnapshot();
+    }, [{ kind: 'completed', lines: ['2 snapshots of "Build Box" were taken at intervals of 1 seconds.'],
+      vmName: 'Build Box', isFailure: true, errorsShown: 0 }], (w) => {
+      w.form.isKeepNewest = true;
+      w.form.keepNewest = 1;
+      w.deleteOutcome = () => failedTake;
+    }],
+    ['a failed depth check', async () => {}, [{ kind: 'stopped',
+      lines: ['0 out of 2 snapshots of "Build Box" were taken at intervals of 1 seconds.'],
+      vmName: 'Build Box', isFailure: true, errorsShown: 0 }], (w) => { w.depthAnswer = failedTake; }],
+    ['refused by the depth check', async () => {}, [{ kind: 'limit',
+      lines: ['This machine holds 250 nested snapshots, and VirtualBox allows no more.',
+        'A series of 2 snapshots cannot finish. Switch on "Keep Only the Newest" in Settings, or ' +
+        'delete older snapshots, to let a longer series run.'],
+      vmName: 'Build Box', isFailure: true, errorsShown: 0 }], (w) => {
+      w.depthAnswer = { Result: true, ErrorId: 0, ErrorMessage: '', WouldPassLimit: true, Depth: 250,
+        SnapshotsLeft: 0, SnapshotsNeeded: 2 };
+    }],
+    ['"Stop and Quit": the user is there', async ({ clock, window, sequence }) => {
+      await window.finishSnapshot();
+      sequence.requestClose();
+      sequence.stopAndQuit();
+      await clock.advanceTo(1000);
+    }, []],
+    ['a failed take after "Stop and Quit"', async ({ window }) => {
+      await window.finishSnapshot({ ...failedTake, QuitRequested: true });
+    }, []],
+  ];
+  for (const [name, run, expected, prepare] of cases) {
+    const started = await start({ ...form }, undefined, prepare);
+    await run(started);
+    await started.clock.advanceTo(started.clock.time + 100000);
+    assert.deepEqual(started.window.notices, expected, name);
+  }
+});
+
+test('a notification that fails or throws never holds up the end dialogue', async () => {
+  for (const failing of [() => Promise.reject(new Error('gone')), () => { throw new Error('gone'); }]) {
+    const { window } = await start({ numSnaps: 1, snapsInterval: 1 }, undefined, (w) => {
+      w.notifySeriesEnd = failing;
+    });
+    await window.finishSnapshot();
+    assert.deepEqual(window.dialogue, ['completed', '1 snapshot was taken at intervals of 1 seconds.']);
+  }
 });
