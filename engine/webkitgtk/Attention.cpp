@@ -11,6 +11,7 @@
 namespace Tarnwick::Engine::Backend {
 namespace {
 
+constexpr const char* applicationName = "Tarnwick";
 constexpr const char* presentAction = "present-window";
 constexpr const char* presentDetailedAction = "app.present-window";
 // One notification at a time: a newer one replaces the one still shown.
@@ -55,6 +56,9 @@ GtkApplication* RegisterApplication() {
     const GApplicationFlags flags = NameHasOwner(bus.get(), id.c_str())
                                         ? G_APPLICATION_NON_UNIQUE
                                         : G_APPLICATION_DEFAULT_FLAGS;
+    // The name notification services show for the sender (GLib offers the program name, which
+    // is the application id, otherwise).
+    g_set_application_name(applicationName);
     GObjectPtr<GtkApplication> application(gtk_application_new(id.c_str(), flags));
     const GObjectPtr<GSimpleAction> present(g_simple_action_new(presentAction, nullptr));
     g_signal_connect(present.get(), "activate", G_CALLBACK(OnPresent), nullptr);
@@ -92,6 +96,9 @@ void SendDesktopNotification(GtkWindow* window, const Notification& notification
     g_notification_set_priority(shown.get(), notification.urgent ? G_NOTIFICATION_PRIORITY_URGENT
                                                                  : G_NOTIFICATION_PRIORITY_NORMAL);
     g_notification_set_default_action(shown.get(), presentDetailedAction);
+    // The application's icon, installed under its id.
+    const GObjectPtr<GIcon> icon(g_themed_icon_new(ApplicationId().c_str()));
+    g_notification_set_icon(shown.get(), icon.get());
     g_application_send_notification(application, notificationId, shown.get());
 }
 
