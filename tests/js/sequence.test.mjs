@@ -610,6 +610,15 @@ test('every end of a series is announced once, as its end dialogue says it; a fa
     ['a failed take after "Stop and Quit"', async ({ window }) => {
       await window.finishSnapshot({ ...failedTake, QuitRequested: true });
     }, []],
+    ['a refusal after "Stop and Quit" during the depth check', async ({ window, sequence }) => {
+      sequence.requestClose();
+      sequence.stopAndQuit();
+      window.answerDepth({ Result: true, ErrorId: 0, ErrorMessage: '', WouldPassLimit: true, Depth: 250,
+        SnapshotsLeft: 0, SnapshotsNeeded: 2 });
+      await settle();
+    }, [], (w) => {
+      w.depthAnswer = () => new Promise((resolve) => { w.answerDepth = resolve; });
+    }],
   ];
   for (const [name, run, expected, prepare] of cases) {
     const started = await start({ ...form }, undefined, prepare);
