@@ -21,9 +21,19 @@ constexpr const char* withdrawsAttentionKey = "tarnwick-withdraws-attention";
 // The window the shown notification brings forward; cleared when that window goes.
 GWeakRef notifyingWindow;
 
-void OnPresent(GSimpleAction*, GVariant*, gpointer) {
+void PresentNotifyingWindow() {
     if (GObjectPtr<GObject> window{static_cast<GObject*>(g_weak_ref_get(&notifyingWindow))})
         gtk_window_present(GTK_WINDOW(window.get()));
+}
+
+void OnPresent(GSimpleAction*, GVariant*, gpointer) {
+    PresentNotifyingWindow();
+}
+
+// The desktop activates the application itself where it cannot run the notification's action
+// (and GLib warns about an application without an answer to that).
+void OnActivate(GApplication*, gpointer) {
+    PresentNotifyingWindow();
 }
 
 bool NameHasOwner(GDBusConnection* bus, const char* name) {
@@ -63,6 +73,7 @@ GtkApplication* RegisterApplication() {
     const GObjectPtr<GSimpleAction> present(g_simple_action_new(presentAction, nullptr));
     g_signal_connect(present.get(), "activate", G_CALLBACK(OnPresent), nullptr);
     g_action_map_add_action(G_ACTION_MAP(application.get()), G_ACTION(present.get()));
+    g_signal_connect(application.get(), "activate", G_CALLBACK(OnActivate), nullptr);
     GApplication* registered = G_APPLICATION(application.get());
     if (!g_application_register(registered, nullptr, nullptr) ||
         g_application_get_is_remote(registered) || !g_application_get_dbus_connection(registered))
