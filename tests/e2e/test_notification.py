@@ -135,6 +135,18 @@ class NotificationTest(TarnwickTestCase):
         time.sleep(1)
         self.assertEqual(self.notify_calls(), [])
 
+    def test_a_series_watched_in_the_window_sends_none(self):
+        # The last snapshot's window closes right before the end: the focus it hands back to the
+        # main window must not count as the user having left.
+        self.standin.create_vms(VM)
+        app = self.start_app(self.settings(vm_name=VM, num_snaps=2, snaps_interval=1))
+        wait_until(lambda: is_enabled(app.button('Take Snapshots')), what='a valid form')
+        app.focus_window()
+        press(app.button('Take Snapshots'))
+        app.dialog('Snapshots Sequence Completed', timeout=60)
+        time.sleep(1)
+        self.assertEqual(self.notify_calls(), [])
+
     def test_a_second_instance_notifies_as_well(self):
         # Another instance of Tarnwick holds the application's name on the bus.
         holder = subprocess.Popen(['/usr/bin/python3', '-c', HOLD_NAME, APPLICATION_ID], stdout=subprocess.PIPE,
