@@ -4,6 +4,7 @@
 #include "app/MachineDropDown.h"
 #include "app/MainForm.h"
 #include "app/MainWindow.h"
+#include "app/SeriesEndNotice.h"
 #include "app/SettingsAtStart.h"
 #include "engine/Engine.h"
 #include "engine/GuiThreadExecutor.h"
@@ -27,6 +28,16 @@ void ShowErrorInMainDocument(const std::string& appVersion, std::int32_t errorId
                                                        Engine::Value::Int(errorId),
                                                        Engine::Value::String(message)});
 }
+
+class MainWindowNotifying : public NotifyingWindow {
+public:
+    explicit MainWindowNotifying(Engine::Window& mainWindow) : window(mainWindow) {}
+    bool HasFocus() override { return window.HasFocus(); }
+    void Notify(const Engine::Notification& notification) override { window.Notify(notification); }
+
+private:
+    Engine::Window& window;
+};
 
 class MainWindowMachineDropDown : public MachineDropDown {
 public:
@@ -61,6 +72,7 @@ int AppMain(const std::string& documentUri) {
     MainWindow mainWindow;
     SetErrorPresenter(&ShowErrorInMainDocument);
     SetMachineDropDown(std::make_shared<MainWindowMachineDropDown>());
+    SetNotifyingWindow(std::make_shared<MainWindowNotifying>(mainWindow.GetWindow()));
 
     Engine::Window& window = mainWindow.GetWindow();
     window.Load(documentUri);

@@ -4,6 +4,7 @@
 #include "app/ErrorAlert.h"
 #include "app/FormBinding.h"
 #include "app/NativeAsync.h"
+#include "app/SeriesEndNotice.h"
 #include "engine/Window.h"
 
 #include <atomic>
@@ -33,6 +34,8 @@ constexpr ScriptFunctionEntry FunctionTable[] = {
      [](const Arguments&) { return Value::Bool(PopulateAboutWindow()); }},
     {"tisCallNativeAsync", 5,
      [](const Arguments& a) { return CallNativeFunction(a[0], a[1], a[2], a[3], a[4]); }},
+    {"tisNotifySeriesEnd", 2,
+     [](const Arguments& a) { return Value::Bool(NotifySeriesEnd(a[0], a[1])); }},
 };
 
 } // namespace

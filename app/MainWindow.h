@@ -13,9 +13,9 @@ class Window;
 namespace Tarnwick::App {
 
 // The main window and the script bridge: it creates the engine's main window and answers the
-// documents' calls of the five native functions (tisErrorAlert, tisPopulateFormValues,
-// tisSaveFormValues, tisPopulateAboutWindow, tisCallNativeAsync). A call with another name or
-// another argument count is not handled: the script sees a missing method.
+// documents' calls of the native functions (tisErrorAlert, tisPopulateFormValues,
+// tisSaveFormValues, tisPopulateAboutWindow, tisCallNativeAsync, tisNotifySeriesEnd). A call with
+// another name or another argument count is not handled: the script sees a missing method.
 //
 // Closing it, whatever closes it, runs the save on exit first (SaveFormValues with isExiting).
 // There is one main window per run. AppMain creates it before the main loop and keeps it to the

@@ -17,6 +17,14 @@ class WindowState;
 struct Access;
 } // namespace Backend
 
+// What a window tells a user who is looking elsewhere (see Window::Notify).
+struct Notification {
+    std::string title;
+    std::string body;
+    // Shown as urgent where the desktop ranks notifications (e.g. kept until dismissed).
+    bool urgent = false;
+};
+
 // One top-level window without decorations showing one document of this://app/. Its document
 // reaches native code through `view.<name>(...)` (always a promise): the engine's services (see
 // WindowServiceHost) and the app's ScriptCallHandler. Elements with data-window-role="caption",
@@ -70,6 +78,16 @@ public:
     void Minimize();
     void ToggleMaximize();
     void SetVisible(bool visible);
+
+    // Whether the window is the desktop's active window (it has the keyboard focus).
+    bool HasFocus() const;
+
+    // For a user who is looking elsewhere: a desktop notification of the application, whose
+    // default action (a click on it) brings this window forward, and a request for attention on
+    // the window itself (its taskbar entry), withdrawn once the window is active again. Where the
+    // desktop shows no notifications (no session bus, no notification service), only the
+    // request. A newer notification replaces the one still shown.
+    void Notify(const Notification& notification);
 
     // The dialogue currently open over this window, if any.
     Window* OpenDialog();

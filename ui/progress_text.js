@@ -38,6 +38,13 @@ export function cancelledMessage(numSnapsTaken, numSnapsTotal, snapsInterval, vm
   return `${numSnapsTaken} out of ${numSnapsTotal} snapshots${ofMachine(vmName)} ${wasOrWere(numSnapsTaken)} taken at intervals of ${snapsInterval} seconds.`;
 }
 
+// What the desktop notification at a series' end says: the end dialogue's heading with the
+// machine, then the dialogue's text, a line per paragraph.
+export function seriesEndNotice(heading, lines, vmName) {
+  const title = vmName ? `${heading} – ${vmName}` : heading;
+  return [title, ...lines.filter((line) => line)].join('\n');
+}
+
 // The snapshot window's lines: which machine, which snapshot and how far the series is.
 export function snapshotWindowTexts({ VmName, SnapsPrefix, NumSnapsTaken, NumSnapsTotal, FirstNumber }) {
   const position = Number(NumSnapsTaken ?? 0) + 1;

@@ -2,6 +2,7 @@
 // snapshot dialogue window and the error report, as sequence.js expects them.
 import { selectedRow } from './machine_list.js';
 import * as panels from './panels.js';
+import { seriesEndNotice } from './progress_text.js';
 import { View } from './view_class.js';
 
 const $ = (selector) => document.querySelector(selector);
@@ -95,6 +96,16 @@ function showResultDialogue(kind, customMessage) {
   panels.showModalDialogue(dialogue.id);
 }
 
+// The end dialogue's own heading and fixed text go into the notification too, so that it says
+// what the dialogue says. The native side sends it only when the window is not focused and
+// "Notify When a Series Ends" is on.
+function notifySeriesEnd(kind, lines, vmName, isFailure) {
+  const dialogue = $(kind === 'limit' ? '#md_snapshot_limit' : `#md_snapshots_${kind}`);
+  const stock = dialogue.querySelector('p.stock_message')?.textContent ?? '';
+  const body = seriesEndNotice(dialogue.querySelector('h2').textContent, [stock, ...lines], vmName);
+  return view.tisNotifySeriesEnd(body, isFailure);
+}
+
 export const progressView = {
   snapshotsBar: $('#progress_snapshots'),
   nextSnapshotBar: $('#progress_next_snapshot'),
@@ -124,6 +135,7 @@ export const progressView = {
   showCancellingDialogue: () => panels.showModalDialogue('md_snapshots_cancelling'),
   showResultDialogue,
   showDepthLimitDialogue,
+  notifySeriesEnd,
   readSnapshotDepth,
   deleteSnapshot,
   busyRetry,

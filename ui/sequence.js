@@ -18,6 +18,8 @@
 //   showResultDialogue('completed' | 'cancelled' | 'stopped', customMessage) ('stopped': by the
 //     error the user has just been shown)
 //   showDepthLimitDialogue({ message, advice })
+//   notifySeriesEnd(kind, lines, vmName, isFailure) (kind as showResultDialogue's, or 'limit':
+//     the end dialogue's texts for a user who is not looking; sent before any dialogue waits)
 //   openSnapshotDialogue(parameters) -> promise of the outcome it closed with
 //   readSnapshotDepth(numSnaps, keepNewest) -> promise of { Result, ErrorId, ErrorMessage,
 //     Depth, SnapshotsLeft, SnapshotsNeeded, WouldPassLimit, FirstNumber }
@@ -94,8 +96,10 @@ export function createSnapshotSequence(ui) {
     }
   }
 
-  // Shows a failed outcome, unless the native side has shown it already.
-  async function reportFailure(outcome) {
+  // Shows a failed outcome, unless the native side has shown it already. The failure ends the
+  // series: a user who is elsewhere hears of it now, not once the error has been read.
+  async function reportFailure(outcome, p) {
+    announceEnd(p, StoppedByError);
     if (!outcome.IsReported)
       await Promise.resolve(ui.errorAlert(outcome.ErrorId, outcome.ErrorMessage)).catch(() => undefined);
   }
@@ -113,19 +117,21 @@ export function createSnapshotSequence(ui) {
       return;
     }
     if (!isSuccess(answer.Result)) {
-      await reportFailure(answer);
+      await reportFailure(answer, p);
       leaveSeries();
       return;
     }
     if (answer.WouldPassLimit !== false) {
       leaveSeries();
-      ui.showDepthLimitDialogue(depthLimitTexts({
+      const refusal = depthLimitTexts({
         depth: answer.Depth,
         left: answer.SnapshotsLeft,
         needed: answer.SnapshotsNeeded,
         numSnaps: p.NumSnapsTotal,
         keepNewest: p.KeepNewest,
-      }));
+      });
+      notify('limit', [refusal.message, refusal.advice], p.VmName, StoppedByError);
+      ui.showDepthLimitDialogue(refusal);
       return;
     }
     if (Number.isInteger(answer.FirstNumber) && answer.FirstNumber > 0)
@@ -263,7 +269,7 @@ export function createSnapshotSequence(ui) {
         endSnapping(p);
         return true;
       }
-      await reportFailure(outcome);
+      await reportFailure(outcome, p);
       endSnapping(p, StoppedByError);
       return true;
     }
@@ -305,7 +311,7 @@ export function createSnapshotSequence(ui) {
       if (cancelled)
         return 'cancelled';
       if (!isSuccess(outcome.Result)) {
-        await reportFailure(outcome);
+        await reportFailure(outcome, p);
         return 'failed';
       }
       p.KeptSnapshots.shift();
@@ -331,8 +337,36 @@ export function createSnapshotSequence(ui) {
     showFormAgain();
   }
 
-  // An error that ended the series has been shown: the end dialogue says so rather than calling
-  // it cancelled.
+  // How the series ended, as its end dialogue says it. An error that ended the series has been
+  // shown: the dialogue says so rather than calling it cancelled.
+  function endOf(p, stoppedByError) {
+    if (p.NumSnapsTaken === p.NumSnapsTotal)
+      return { kind: 'completed', message: texts.completedMessage(p.NumSnapsTotal, p.SnapsInterval, p.VmName) };
+    return {
+      kind: stoppedByError ? 'stopped' : 'cancelled',
+      message: texts.cancelledMessage(p.NumSnapsTaken, p.NumSnapsTotal, p.SnapsInterval, p.VmName),
+    };
+  }
+
+  // Sent before any dialogue waits for the user; it never holds up the series, nor does its
+  // failure.
+  function notify(kind, lines, vmName, isFailure) {
+    try {
+      Promise.resolve(ui.notifySeriesEnd(kind, lines, vmName, isFailure)).catch(() => undefined);
+    } catch {
+      // no notification, as on a desktop without them
+    }
+  }
+
+  // A user who chose "Stop and Quit" is at the window and needs no word of the end.
+  function announceEnd(p, stoppedByError) {
+    if (bIsQuitting)
+      return;
+    const end = endOf(p, stoppedByError);
+    notify(end.kind, [end.message], p.VmName, stoppedByError);
+  }
+
+  // A series stopped by an error has been announced when the error was reported.
   function endSnapping(p, stoppedByError = false) {
     bIsSnapping = false;
     ui.askBeforeClose(false);
@@ -341,14 +375,12 @@ export function createSnapshotSequence(ui) {
       ui.quit();
       return;
     }
+    if (!stoppedByError)
+      announceEnd(p, false);
     ui.closeModalDialogues();
     ui.showDialogueVeil();
-    if (p.NumSnapsTaken === p.NumSnapsTotal)
-      ui.showResultDialogue('completed',
-        texts.completedMessage(p.NumSnapsTotal, p.SnapsInterval, p.VmName));
-    else
-      ui.showResultDialogue(stoppedByError ? 'stopped' : 'cancelled',
-        texts.cancelledMessage(p.NumSnapsTaken, p.NumSnapsTotal, p.SnapsInterval, p.VmName));
+    const end = endOf(p, stoppedByError);
+    ui.showResultDialogue(end.kind, end.message);
     showFormAgain();
   }
 

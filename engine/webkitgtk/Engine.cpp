@@ -19,6 +19,7 @@ GMainLoop* mainLoop = nullptr;
 WebKitWebContext* webContext = nullptr;
 WebKitSettings* viewSettings = nullptr;
 std::string bundlePrefix;
+std::string applicationIdentity;
 std::thread::id uiThread;
 UriLauncher uriLauncher;
 
@@ -80,6 +81,7 @@ std::optional<std::string> Start(const std::string& prefix, const std::string& a
     }
     Backend::FollowDesktopAppearance();
     uiThread = std::this_thread::get_id();
+    applicationIdentity = applicationId;
     bundlePrefix = prefix;
     if (bundlePrefix.empty() || bundlePrefix.back() != '/')
         bundlePrefix += '/';
@@ -131,6 +133,9 @@ WebKitSettings* ViewSettings() {
 }
 const std::string& BundlePrefix() {
     return bundlePrefix;
+}
+const std::string& ApplicationId() {
+    return applicationIdentity;
 }
 bool OnUiThread() {
     return std::this_thread::get_id() == uiThread;

@@ -10,6 +10,8 @@ namespace Tarnwick::Engine::Backend {
 WebKitWebContext* WebContext();
 WebKitSettings* ViewSettings();
 const std::string& BundlePrefix();
+// The reverse-DNS id Start was given ("" when none).
+const std::string& ApplicationId();
 // True on the thread that called Start.
 bool OnUiThread();
 

@@ -1,5 +1,6 @@
 #include "engine/Window.h"
 
+#include "engine/webkitgtk/Attention.h"
 #include "engine/webkitgtk/NativeHandles.h"
 #include "engine/webkitgtk/NestedWait.h"
 #include "engine/webkitgtk/ValueCodec.h"
@@ -136,6 +137,23 @@ void Window::ToggleMaximize() {
 void Window::SetVisible(bool visible) {
     if (state->IsOpen())
         gtk_widget_set_visible(GTK_WIDGET(state->window), visible);
+}
+
+bool Window::HasFocus() const {
+    // A dialogue over the window holds the focus for it.
+    for (const WindowState* shown = state.get(); shown != nullptr;
+         shown = shown->openDialog ? Access::StateOf(*shown->openDialog).get() : nullptr) {
+        if (shown->IsOpen() && gtk_window_is_active(shown->window))
+            return true;
+    }
+    return false;
+}
+
+void Window::Notify(const Notification& notification) {
+    if (!state->IsOpen())
+        return;
+    SendDesktopNotification(state->window, notification);
+    RequestAttention(state->window);
 }
 
 Window* Window::OpenDialog() {

@@ -146,6 +146,16 @@ void HostWindow::Minimize() {
         ::ShowWindow(window, SW_MINIMIZE);
 }
 
+void HostWindow::Flash() {
+    if (!window)
+        return;
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof(flash);
+    flash.hwnd = window;
+    flash.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
+    ::FlashWindowEx(&flash);
+}
+
 void HostWindow::ToggleMaximize() {
     if (window)
         ::ShowWindow(window, ::IsZoomed(window) ? SW_RESTORE : SW_MAXIMIZE);

@@ -46,6 +46,8 @@ public:
     void SetVisible(bool visible);
     void Minimize();
     void ToggleMaximize();
+    // Flashes the taskbar button until the window comes to the front (asks for attention).
+    void Flash();
     // Starts the system's move loop as a press on a caption does.
     void BeginMove();
     // Starts the system's sizing loop from the edge a hit-test code names (HTLEFT...

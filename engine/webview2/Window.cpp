@@ -120,6 +120,25 @@ void Window::SetVisible(bool visible) {
         state->frame->SetVisible(visible);
 }
 
+bool Window::HasFocus() const {
+    // A dialogue over the window holds the focus for it.
+    const HWND foreground = ::GetForegroundWindow();
+    for (const WindowState* shown = state.get(); shown != nullptr;
+         shown = shown->openDialog ? Access::StateOf(*shown->openDialog).get() : nullptr) {
+        if (shown->IsOpen() && shown->frame->Handle() == foreground)
+            return true;
+    }
+    return false;
+}
+
+// The desktop notification (a toast, which needs the app's AppUserModelID and a shortcut that
+// carries it) is still to come here: the window only flashes its taskbar button until it is
+// in front again.
+void Window::Notify(const Notification&) {
+    if (state->IsOpen())
+        state->frame->Flash();
+}
+
 Window* Window::OpenDialog() {
     return state->openDialog;
 }

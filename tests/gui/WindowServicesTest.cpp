@@ -162,3 +162,35 @@ TEST_F(WindowServicesTest, DraggingTheCaptionMovesTheWindow) {
 
 } // namespace
 } // namespace Tarnwick::Testing
+
+namespace Tarnwick::Testing {
+namespace {
+
+// The urgency flag of the window's WM_HINTS, as xprop reads it from the X server.
+bool AsksForAttention(const std::string& title) {
+    const std::string id = RunTool({"xdotool", "search", "--name", "^" + title + "$"});
+    return RunTool({"xprop", "-id", id.substr(0, id.find('\n')), "WM_HINTS"}).find("urgency") !=
+           std::string::npos;
+}
+
+// Without a session bus there is no desktop notification; the window still asks for attention
+// while it is not active, and no longer once it is.
+TEST_F(WindowServicesTest, NotifyAsksForAttentionUntilTheWindowIsActive) {
+    OpenMain();
+    ASSERT_TRUE(PumpUntil([&] { return main->HasFocus(); }));
+    main->Notify({"Tarnwick", "seen already", false});
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(AsksForAttention("Engine Test")) << "the window has the focus";
+
+    main->Minimize();
+    ASSERT_TRUE(PumpUntil([&] { return !main->HasFocus(); }));
+    main->Notify({"Tarnwick", "ended", true});
+    EXPECT_TRUE(PumpUntil([&] { return AsksForAttention("Engine Test"); }));
+
+    main->Show();
+    EXPECT_TRUE(PumpUntil([&] { return main->HasFocus(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !AsksForAttention("Engine Test"); }));
+}
+
+} // namespace
+} // namespace Tarnwick::Testing

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  cancelledMessage, completedMessage, progressCaption, snapshotWindowTexts, takePercent,
+  cancelledMessage, completedMessage, progressCaption, seriesEndNotice, snapshotWindowTexts, takePercent,
 } from '../../ui/progress_text.js';
 
 test('counts agree with their nouns and verbs, and the machine is named where known', () => {
@@ -40,4 +40,17 @@ test("only VirtualBox's whole percentages from 0 to 100 are shown", () => {
     [undefined, null], [null, null], ['', null], ['abc', null]];
   for (const [value, expected] of cases)
     assert.equal(takePercent(value), expected, String(value));
+});
+
+test('the notification at a series\' end: the heading with the machine, then a line per paragraph', () => {
+  const cases = [
+    // heading, paragraphs, machine, body
+    ['Snapshots Sequence Completed', ['All snapshots have been completed.', '2 snapshots of "A" were taken.'], 'A',
+      'Snapshots Sequence Completed – A\nAll snapshots have been completed.\n2 snapshots of "A" were taken.'],
+    // the depth limit's dialogue has no fixed paragraph; no machine chosen names none
+    ['Too Many Nested Snapshots', ['', 'This machine holds 250.', 'Delete some.'], '',
+      'Too Many Nested Snapshots\nThis machine holds 250.\nDelete some.'],
+  ];
+  for (const [heading, lines, vmName, body] of cases)
+    assert.equal(seriesEndNotice(heading, lines, vmName), body);
 });

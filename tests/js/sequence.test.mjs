@@ -72,6 +72,8 @@ class RecordingWindow {
     this.pendingDeletes = [];
     // Takes and deletes in the order they happened.
     this.events = [];
+    // The notifications asked for at a series' end, with the number of errors shown by then.
+    this.notices = [];
     // The native side's answer whether a failure is tried again, as vm/ decides it: a failure
     // naming a busy code, up to 3 retries 5, 10 and 20 s apart, none ending past msLeft.
     this.busyRequests = [];
@@ -98,6 +100,10 @@ class RecordingWindow {
   setStatus(text) {
     this.status = text;
     this.statusHistory.push(text);
+  }
+  notifySeriesEnd(kind, lines, vmName, isFailure) {
+    this.notices.push({ kind, lines, vmName, isFailure, errorsShown: this.errorAlerts.length });
+    return Promise.resolve(true);
   }
   showDepthLimitDialogue(texts) { this.veil = true; this.dialogue = ['depth limit', texts]; }
   readSnapshotDepth(numSnaps, keepNewest) {
@@ -686,4 +692,83 @@ test('continued numbering: the series\' names start at the number the depth chec
   assert.deepEqual(window.events.filter((e) => !e.startsWith('take')).map((e) => e.split(' ')[1]),
     ['uuid-8', 'uuid-9']);
   assert.ok(window.statusHistory.includes('Removing the older snapshot "prefix8"...'));
+});
+
+test('every end of a series is announced once, as its end dialogue says it; a failure before its error is shown', async () => {
+  const form = { numSnaps: 2, snapsInterval: 1, vmName: 'Build Box' };
+  const failedTake = { Result: false, ErrorId: 56, ErrorMessage: 'failed' };
+  const cases = [
+    // what happens after the press, the notifications expected (errorsShown: 0 = before the error)
+    ['completed', async ({ clock, window }) => {
+      await window.finishSnapshot();
+      await clock.advanceTo(1000);
+      await window.finishSnapshot();
+    }, [{ kind: 'completed', lines: ['2 snapshots of "Build Box" were taken at intervals of 1 seconds.'],
+      vmName: 'Build Box', isFailure: false, errorsShown: 0 }]],
+    ['cancelled in the countdown', async ({ clock, window, sequence }) => {
+      await window.finishSnapshot();
+      sequence.cancelSnapping();
+      await clock.advanceTo(1000);
+    }, [{ kind: 'cancelled', lines: ['1 out of 2 snapshots of "Build Box" was taken at intervals of 1 seconds.'],
+      vmName: 'Build Box', isFailure: false, errorsShown: 0 }]],
+    ['a failed take', async ({ window }) => {
+      await window.finishSnapshot(failedTake);
+    }, [{ kind: 'stopped', lines: ['0 out of 2 snapshots of "Build Box" were taken at intervals of 1 seconds.'],
+      vmName: 'Build Box', isFailure: true, errorsShown: 0 }]],
+    ['a failed delete after the last take', async ({ clock, window }) => {
+      await window.finishSnapshot();
+      await clock.advanceTo(1000);
+      await window.finishSnapshot();
+    }, [{ kind: 'completed', lines: ['2 snapshots of "Build Box" were taken at intervals of 1 seconds.'],
+      vmName: 'Build Box', isFailure: true, errorsShown: 0 }], (w) => {
+      w.form.isKeepNewest = true;
+      w.form.keepNewest = 1;
+      w.deleteOutcome = () => failedTake;
+    }],
+    ['a failed depth check', async () => {}, [{ kind: 'stopped',
+      lines: ['0 out of 2 snapshots of "Build Box" were taken at intervals of 1 seconds.'],
+      vmName: 'Build Box', isFailure: true, errorsShown: 0 }], (w) => { w.depthAnswer = failedTake; }],
+    ['refused by the depth check', async () => {}, [{ kind: 'limit',
+      lines: ['This machine holds 250 nested snapshots, and VirtualBox allows no more.',
+        'A series of 2 snapshots cannot finish. Switch on "Keep Only the Newest" in Settings, or ' +
+        'delete older snapshots, to let a longer series run.'],
+      vmName: 'Build Box', isFailure: true, errorsShown: 0 }], (w) => {
+      w.depthAnswer = { Result: true, ErrorId: 0, ErrorMessage: '', WouldPassLimit: true, Depth: 250,
+        SnapshotsLeft: 0, SnapshotsNeeded: 2 };
+    }],
+    ['"Stop and Quit": the user is there', async ({ clock, window, sequence }) => {
+      await window.finishSnapshot();
+      sequence.requestClose();
+      sequence.stopAndQuit();
+      await clock.advanceTo(1000);
+    }, []],
+    ['a failed take after "Stop and Quit"', async ({ window }) => {
+      await window.finishSnapshot({ ...failedTake, QuitRequested: true });
+    }, []],
+    ['a refusal after "Stop and Quit" during the depth check', async ({ window, sequence }) => {
+      sequence.requestClose();
+      sequence.stopAndQuit();
+      window.answerDepth({ Result: true, ErrorId: 0, ErrorMessage: '', WouldPassLimit: true, Depth: 250,
+        SnapshotsLeft: 0, SnapshotsNeeded: 2 });
+      await settle();
+    }, [], (w) => {
+      w.depthAnswer = () => new Promise((resolve) => { w.answerDepth = resolve; });
+    }],
+  ];
+  for (const [name, run, expected, prepare] of cases) {
+    const started = await start({ ...form }, undefined, prepare);
+    await run(started);
+    await started.clock.advanceTo(started.clock.time + 100000);
+    assert.deepEqual(started.window.notices, expected, name);
+  }
+});
+
+test('a notification that fails or throws never holds up the end dialogue', async () => {
+  for (const failing of [() => Promise.reject(new Error('gone')), () => { throw new Error('gone'); }]) {
+    const { window } = await start({ numSnaps: 1, snapsInterval: 1 }, undefined, (w) => {
+      w.notifySeriesEnd = failing;
+    });
+    await window.finishSnapshot();
+    assert.deepEqual(window.dialogue, ['completed', '1 snapshot was taken at intervals of 1 seconds.']);
+  }
 });

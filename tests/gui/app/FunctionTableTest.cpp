@@ -39,6 +39,8 @@ TEST(FunctionTable, EachEntryWithItsArgumentCountAndNothingElse) {
             {"view.tisErrorAlert(1)", "rejected:TypeError:view.tisErrorAlert is not a function"},
             {"view.tisCallNativeAsync(1, 2, 3, 4)",
              "rejected:TypeError:view.tisCallNativeAsync is not a function"},
+            {"view.tisNotifySeriesEnd('text')",
+             "rejected:TypeError:view.tisNotifySeriesEnd is not a function"},
             {"view.tisUnknown()", "rejected:TypeError:view.tisUnknown is not a function"},
             {"view.TISERRORALERT(1, 'x')",
              "rejected:TypeError:view.TISERRORALERT is not a function"},
