@@ -23,14 +23,27 @@ Engine::Element Find(const Engine::Element& root, const Control& control) {
     return std::move(*element);
 }
 
-bool FillMachineDropDown(const std::string& rowsMarkup) {
+namespace {
+std::optional<Engine::Element> FindIfShown(const Control& control) {
     MainWindow* mainWindow = MainWindow::Current();
     if (mainWindow == nullptr)
-        return false;
+        return std::nullopt;
     const std::optional<Engine::Element> root = mainWindow->GetWindow().Root();
     if (!root)
-        return false;
-    const std::optional<Engine::Element> list = root->SelectFirst(VmNameList.selector);
+        return std::nullopt;
+    return root->SelectFirst(control.selector);
+}
+} // namespace
+
+std::optional<bool> SwitchState(const Control& control) {
+    const std::optional<Engine::Element> element = FindIfShown(control);
+    if (!element)
+        return std::nullopt;
+    return element->IsChecked();
+}
+
+bool FillMachineDropDown(const std::string& rowsMarkup) {
+    const std::optional<Engine::Element> list = FindIfShown(VmNameList);
     if (!list)
         return false;
     list->SetInnerHtml(rowsMarkup);

@@ -3,6 +3,7 @@
 #include "engine/Element.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The one way native code reaches the main window's document: the controls it reads and fills,
@@ -50,6 +51,10 @@ Engine::Element Root();
 // The first element below `root` that matches the control's selector; raises
 // "Could not find \"<name>\" in DOM." when there is none.
 Engine::Element Find(const Engine::Element& root, const Control& control);
+
+// Whether the control (a switch) is checked; nullopt when there is no main window, no document
+// or no such control. UI thread only.
+std::optional<bool> SwitchState(const Control& control);
 
 // Replaces the rows of the machine list with `rowsMarkup` (which marks the selected row); false
 // when there is no main window, no document or no list. UI thread only.

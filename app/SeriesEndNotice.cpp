@@ -1,6 +1,7 @@
 #include "app/SeriesEndNotice.h"
 
 #include "app/AppState.h"
+#include "app/MainForm.h"
 #include "config/AppConfig.h"
 #include "config/SettingDefaults.h"
 
@@ -14,9 +15,11 @@ void SetNotifyingWindow(std::shared_ptr<NotifyingWindow> window) {
 }
 
 bool NotifySeriesEnd(const Engine::Value& body, const Engine::Value& isFailure) {
-    // Settings that could not be read count as the defaults.
-    const bool wanted = CurrentAppConfig ? CurrentAppConfig->GetIsNotifySeriesEnd()
-                                         : AppConfig::DefaultIsNotifySeriesEnd;
+    // The switch as the user left it, saved or not, as the takes read theirs; without the form,
+    // the settings, and settings that could not be read count as the defaults.
+    const bool wanted = MainForm::SwitchState(MainForm::NotifySeriesEndSwitch)
+                            .value_or(CurrentAppConfig ? CurrentAppConfig->GetIsNotifySeriesEnd()
+                                                       : AppConfig::DefaultIsNotifySeriesEnd);
     if (!wanted)
         return false;
     const std::shared_ptr<NotifyingWindow> window = installed;

@@ -99,7 +99,7 @@ export function createSnapshotSequence(ui) {
   // Shows a failed outcome, unless the native side has shown it already. The failure ends the
   // series: a user who is elsewhere hears of it now, not once the error has been read.
   async function reportFailure(outcome, p) {
-    announceEnd(p, StoppedByError);
+    await announceEnd(p, StoppedByError);
     if (!outcome.IsReported)
       await Promise.resolve(ui.errorAlert(outcome.ErrorId, outcome.ErrorMessage)).catch(() => undefined);
   }
@@ -348,22 +348,24 @@ export function createSnapshotSequence(ui) {
     };
   }
 
-  // Sent before any dialogue waits for the user; it never holds up the series, nor does its
-  // failure.
+  // Sent before any dialogue waits for the user; its failure never holds up the series. The
+  // promise settles once the native side has decided (a failure awaits it, so that its error,
+  // which waits for the user, comes after).
   function notify(kind, lines, vmName, isFailure) {
     try {
-      Promise.resolve(ui.notifySeriesEnd(kind, lines, vmName, isFailure)).catch(() => undefined);
+      return Promise.resolve(ui.notifySeriesEnd(kind, lines, vmName, isFailure)).catch(() => undefined);
     } catch {
       // no notification, as on a desktop without them
+      return Promise.resolve();
     }
   }
 
   // A user who chose "Stop and Quit" is at the window and needs no word of the end.
   function announceEnd(p, stoppedByError) {
     if (bIsQuitting)
-      return;
+      return Promise.resolve();
     const end = endOf(p, stoppedByError);
-    notify(end.kind, [end.message], p.VmName, stoppedByError);
+    return notify(end.kind, [end.message], p.VmName, stoppedByError);
   }
 
   // A series stopped by an error has been announced when the error was reported.

@@ -4,6 +4,7 @@
 #include "engine/webkitgtk/GObjectPtr.h"
 
 #include <gio/gio.h>
+#include <string>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/x11/gdkx.h>
 #endif
@@ -95,6 +96,30 @@ void OnActiveChanged(GtkWindow* window, GParamSpec*, gpointer) {
 }
 #endif
 
+// Daemons that speak the freedesktop protocol read the body as markup, and GLib hands it on as
+// it is: a machine named "Tom & Jerry" or "<test>" would break or restyle it. Quotes stay, as
+// servers without markup show entities literally.
+std::string AsMarkupText(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 } // namespace
 
 void SendDesktopNotification(GtkWindow* window, const Notification& notification) {
@@ -103,7 +128,7 @@ void SendDesktopNotification(GtkWindow* window, const Notification& notification
         return;
     g_weak_ref_set(&notifyingWindow, window);
     const GObjectPtr<GNotification> shown(g_notification_new(notification.title.c_str()));
-    g_notification_set_body(shown.get(), notification.body.c_str());
+    g_notification_set_body(shown.get(), AsMarkupText(notification.body).c_str());
     g_notification_set_priority(shown.get(), notification.urgent ? G_NOTIFICATION_PRIORITY_URGENT
                                                                  : G_NOTIFICATION_PRIORITY_NORMAL);
     g_notification_set_default_action(shown.get(), presentDetailedAction);

@@ -9,7 +9,9 @@ from pathlib import Path
 
 from tarnwick_e2e import TarnwickTestCase, is_enabled, press, run, viewable_windows, wait_until, xdotool
 
-VM = 'Build Box'
+# A name that is markup to a notification daemon: the body must carry it as text.
+VM = 'Build & <Test> Box'
+VM_AS_MARKUP = 'Build &amp; &lt;Test&gt; Box'
 DAEMON = '/usr/lib/notification-daemon/notification-daemon'
 NOTIFICATIONS = 'org.freedesktop.Notifications'
 # CMake's TARNWICK_APPLICATION_ID as the project sets it.
@@ -96,9 +98,9 @@ class NotificationTest(TarnwickTestCase):
         app = self.run_series_away_from_the_window()
         call = wait_until(lambda: (self.notify_calls() or [None])[0], timeout=60, what='a notification')
         self.assertEqual((call.app_name, call.summary), ('Tarnwick', 'Tarnwick'))
-        self.assertEqual(call.body, f'Snapshots Sequence Completed – {VM}\n'
+        self.assertEqual(call.body, f'Snapshots Sequence Completed – {VM_AS_MARKUP}\n'
                                     'All snapshots have been completed.\n'
-                                    f'2 snapshots of "{VM}" were taken at intervals of 2 seconds.')
+                                    f'2 snapshots of "{VM_AS_MARKUP}" were taken at intervals of 2 seconds.')
         self.assertEqual(call.urgency, 1, 'a completed series is no failure')
         self.assertIn('"default"', call.actions)
         self.assertEqual(len(self.standin.takes()), 2)
@@ -123,8 +125,8 @@ class NotificationTest(TarnwickTestCase):
         self.run_series_away_from_the_window(num_snaps=3)
         call = wait_until(lambda: (self.notify_calls() or [None])[0], timeout=60, what='a notification')
         self.assertEqual(call.urgency, 2)
-        self.assertTrue(call.body.startswith(f'Snapshots Sequence Stopped – {VM}\n'), call.body)
-        self.assertIn(f'0 out of 3 snapshots of "{VM}" were taken', call.body)
+        self.assertTrue(call.body.startswith(f'Snapshots Sequence Stopped – {VM_AS_MARKUP}\n'), call.body)
+        self.assertIn(f'0 out of 3 snapshots of "{VM_AS_MARKUP}" were taken', call.body)
 
     def test_nothing_is_sent_with_the_setting_off(self):
         app = self.run_series_away_from_the_window(is_notify_series_end=False)

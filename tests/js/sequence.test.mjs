@@ -772,3 +772,22 @@ test('a notification that fails or throws never holds up the end dialogue', asyn
     assert.deepEqual(window.dialogue, ['completed', '1 snapshot was taken at intervals of 1 seconds.']);
   }
 });
+
+test('a failure\'s error waits until the native side has decided on its notification', async () => {
+  // The native side reads the Settings panel's switch before it decides, which takes a turn of
+  // the page's loop: the error, which waits for the user, must not overtake it.
+  let decided;
+  const { window } = await start({ numSnaps: 1, snapsInterval: 1 }, undefined, (w) => {
+    w.notifySeriesEnd = () => new Promise((resolve) => {
+      decided = () => { w.errorsWhenDecided = w.errorAlerts.length; resolve(true); };
+    });
+  });
+  const taking = window.finishSnapshot({ Result: false, ErrorId: 56, ErrorMessage: 'failed' });
+  await settle();
+  assert.deepEqual(window.errorAlerts, [], 'no error before the notification is decided');
+  decided();
+  await taking;
+  await settle();
+  assert.equal(window.errorsWhenDecided, 0);
+  assert.deepEqual(window.errorAlerts, [[56, 'failed']]);
+});

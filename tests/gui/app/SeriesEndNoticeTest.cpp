@@ -124,8 +124,12 @@ TEST(SeriesEndNotice, SentOnlyWhenTheWindowIsNotFocusedAndTheSettingIsOn) {
         for (const Case& c : cases) {
             window->focused = c.focused;
             window->sent.clear();
+            // The switch decides, saved or not: the settings say the opposite.
             ASSERT_TRUE(App::CurrentAppConfig);
-            App::CurrentAppConfig->SetIsNotifySeriesEnd(c.settingOn);
+            App::CurrentAppConfig->SetIsNotifySeriesEnd(!c.settingOn);
+            Eval(std::string("document.querySelector('#is_notify_series_end .toggle_switch')"
+                             ".checked = ") +
+                 (c.settingOn ? "true;" : "false;"));
             EXPECT_EQ(Eval("return await view.tisNotifySeriesEnd('Ended – <b>Box</b>', true);"),
                       Value::Bool(c.sent))
                 << "focused " << c.focused << ", setting " << c.settingOn;
@@ -135,9 +139,13 @@ TEST(SeriesEndNotice, SentOnlyWhenTheWindowIsNotFocusedAndTheSettingIsOn) {
                 EXPECT_TRUE(window->sent[0].urgent);
             }
         }
-        // Settings that could not be read count as the defaults: on.
+        // Without the switch, the settings decide; settings that could not be read count as the
+        // defaults: on.
+        Eval("document.querySelector('#is_notify_series_end').remove();");
         window->focused = false;
         window->sent.clear();
+        App::CurrentAppConfig->SetIsNotifySeriesEnd(false);
+        EXPECT_EQ(Eval("return await view.tisNotifySeriesEnd('x', false);"), Value::Bool(false));
         App::CurrentAppConfig.reset();
         EXPECT_EQ(Eval("return await view.tisNotifySeriesEnd('x', false);"), Value::Bool(true));
         ASSERT_EQ(window->sent.size(), 1u);
