@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/webkitgtk/AccessibilityBus.h"
 #include "engine/webkitgtk/DesktopAppearance.h"
 #include "engine/webkitgtk/EngineContext.h"
 #include "engine/webkitgtk/SchemeHandler.h"
@@ -64,6 +65,7 @@ bool LaunchWithDefaultHandler(const std::string& uri) {
 
 std::optional<std::string> Start(const std::string& prefix, const std::string& applicationId) {
     PreferSoftwareRendering();
+    Backend::SkipAccessibilityWithoutSessionBus();
     // The program name is the Wayland application id and the X11 instance name.
     if (!applicationId.empty())
         g_set_prgname(applicationId.c_str());
