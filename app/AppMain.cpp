@@ -11,6 +11,7 @@
 #include "support/ErrorIds.h"
 #include "support/ErrorReporter.h"
 #include "support/MainThread.h"
+#include "support/StartupTrace.h"
 
 #include <thread>
 
@@ -57,14 +58,17 @@ int AppMain(const std::string& documentUri) {
     MainThreadId = std::this_thread::get_id();
     const GuiThreadExecutor::Installation executor = GuiThreadExecutor::Install();
     ReadSettingsAtStart();
+    TraceStartup("settings read");
 
     MainWindow mainWindow;
+    TraceStartup("main window created");
     SetErrorPresenter(&ShowErrorInMainDocument);
     SetMachineDropDown(std::make_shared<MainWindowMachineDropDown>());
 
     Engine::Window& window = mainWindow.GetWindow();
     window.Load(documentUri);
     window.Show();
+    TraceStartup("main loop");
     const int exitCode = Engine::RunMainLoop();
 
     // From here on reports go to standard output and the log only.

@@ -5,6 +5,7 @@
 #include "engine/GuiThreadExecutor.h"
 #include "support/ErrorIds.h"
 #include "support/Guarded.h"
+#include "support/StartupTrace.h"
 #include "vm/VBoxManageRuns.h"
 
 #include <chrono>
@@ -18,8 +19,10 @@ void UpdateVmNamesWorker(UpdateVmNamesParams params) {
         params,
         [&] {
             // Machines VirtualBox cannot read have no name to take a snapshot by: left out.
+            TraceStartup("listing machines");
             const std::vector<std::string> names =
                 Vm::RunListVms(params.CommandLine, params.TimeoutSeconds).names;
+            TraceStartup("machines listed");
             const std::string markup = BuildVmOptionsMarkup(names);
             selectedIndex = names.empty() ? 0 : 1;
             const std::shared_ptr<MachineDropDown> dropDown = CurrentMachineDropDown();

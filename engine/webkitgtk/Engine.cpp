@@ -4,6 +4,7 @@
 #include "engine/webkitgtk/DesktopAppearance.h"
 #include "engine/webkitgtk/EngineContext.h"
 #include "engine/webkitgtk/SchemeHandler.h"
+#include "support/StartupTrace.h"
 
 #include <atomic>
 #include <gtk/gtk.h>
@@ -64,6 +65,7 @@ bool LaunchWithDefaultHandler(const std::string& uri) {
 } // namespace
 
 std::optional<std::string> Start(const std::string& prefix, const std::string& applicationId) {
+    TraceStartup("engine start");
     PreferSoftwareRendering();
     Backend::SkipAccessibilityWithoutSessionBus();
     // The program name is the Wayland application id and the X11 instance name.
@@ -80,7 +82,9 @@ std::optional<std::string> Start(const std::string& prefix, const std::string& a
 #endif
         gtk_window_set_default_icon_name(applicationId.c_str());
     }
+    TraceStartup("gtk ready");
     Backend::FollowDesktopAppearance();
+    TraceStartup("appearance read");
     uiThread = std::this_thread::get_id();
     bundlePrefix = prefix;
     if (bundlePrefix.empty() || bundlePrefix.back() != '/')
@@ -90,6 +94,7 @@ std::optional<std::string> Start(const std::string& prefix, const std::string& a
     viewSettings = webkit_settings_new();
     DisableHiddenPageTimerThrottling(viewSettings);
     ApplyLightFootprint(webContext, viewSettings);
+    TraceStartup("web context ready");
     return std::nullopt;
 }
 
