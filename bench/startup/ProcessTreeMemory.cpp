@@ -60,6 +60,7 @@ TreeMemory MeasureProcessTree(int rootPid) {
     for (const int pid : tree) {
         memory.pssKb += RollupField(pid, "Pss");
         memory.rssKb += RollupField(pid, "Rss");
+        memory.ussKb += RollupField(pid, "Private_Clean") + RollupField(pid, "Private_Dirty");
         ++memory.processes;
     }
     return memory;
@@ -73,7 +74,7 @@ std::int64_t WallClockNs() {
 
 std::string ReadyLine(std::int64_t readyNs, const TreeMemory& memory) {
     return "ready_ns=" + std::to_string(readyNs) + " pss_kb=" + std::to_string(memory.pssKb) +
-           " rss_kb=" + std::to_string(memory.rssKb) +
+           " rss_kb=" + std::to_string(memory.rssKb) + " uss_kb=" + std::to_string(memory.ussKb) +
            " processes=" + std::to_string(memory.processes) + "\n";
 }
 

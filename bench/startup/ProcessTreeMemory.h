@@ -6,10 +6,14 @@
 namespace Tarnwick::Bench {
 
 // Memory of a process and all its descendants (WebKit's web and network processes run as
-// descendants, some through the bubblewrap sandbox), from /proc/<pid>/smaps_rollup.
+// descendants, some through the bubblewrap sandbox), from /proc/<pid>/smaps_rollup. PSS shares
+// pages with every other process that maps the same libraries (another WebKit program running at
+// the same time lowers it); USS, the pages only the tree's processes use, does not move with
+// what else runs.
 struct TreeMemory {
     std::int64_t pssKb = 0;
     std::int64_t rssKb = 0;
+    std::int64_t ussKb = 0;
     int processes = 0;
 };
 TreeMemory MeasureProcessTree(int rootPid);

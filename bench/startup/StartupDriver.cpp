@@ -29,6 +29,7 @@ struct Sample {
     double startupMs;
     double pssMb;
     double rssMb;
+    double ussMb;
     int processes;
 };
 
@@ -100,6 +101,7 @@ Sample Run(const std::string& program) {
     return {static_cast<double>(Field(output, "ready_ns") - startNs) / 1e6,
             static_cast<double>(Field(output, "pss_kb")) / 1024.0,
             static_cast<double>(Field(output, "rss_kb")) / 1024.0,
+            static_cast<double>(Field(output, "uss_kb")) / 1024.0,
             static_cast<int>(Field(output, "processes"))};
 }
 
@@ -147,13 +149,16 @@ int main(int argc, char** argv) {
     const double appMs = median(app, &Sample::startupMs), bareMs = median(bare, &Sample::startupMs);
     const double appPss = median(app, &Sample::pssMb), barePss = median(bare, &Sample::pssMb);
     const double appRss = median(app, &Sample::rssMb), bareRss = median(bare, &Sample::rssMb);
+    const double appUss = median(app, &Sample::ussMb), bareUss = median(bare, &Sample::ussMb);
     std::printf("median start to usable window: tarnwick (form filled) %.0f ms, bare (page loaded) "
-                "%.0f ms, ratio %.3f (goal <= 0.9)\n",
+                "%.0f ms, ratio %.3f (goal <= 0.85)\n",
                 appMs, bareMs, appMs / bareMs);
-    std::printf("median memory (PSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f (goal <= 0.8)\n",
+    std::printf("median memory (PSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f (goal <= 0.6)\n",
                 appPss, barePss, appPss / barePss);
     std::printf("median memory (RSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f\n", appRss,
                 bareRss, appRss / bareRss);
+    std::printf("median memory (USS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f\n", appUss,
+                bareUss, appUss / bareUss);
     std::string cleanup = std::string("rm -rf ") + folder;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }
