@@ -2,9 +2,11 @@
 
 #include "app/AppState.h"
 #include "app/MachineDropDown.h"
+#include "app/MachineListAtStart.h"
 #include "app/MainForm.h"
 #include "app/MainWindow.h"
 #include "app/SettingsAtStart.h"
+#include "config/AppConfig.h"
 #include "engine/Engine.h"
 #include "engine/GuiThreadExecutor.h"
 #include "engine/Window.h"
@@ -59,6 +61,9 @@ int AppMain(const std::string& documentUri) {
     const GuiThreadExecutor::Installation executor = GuiThreadExecutor::Install();
     ReadSettingsAtStart();
     TraceStartup("settings read");
+    if (CurrentAppConfig)
+        StartListingMachinesEarly(CurrentAppConfig->GetVboxPath(),
+                                  CurrentAppConfig->GetSnapsTimeout());
 
     MainWindow mainWindow;
     TraceStartup("main window created");
