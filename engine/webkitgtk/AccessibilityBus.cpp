@@ -1,5 +1,7 @@
 #include "engine/webkitgtk/AccessibilityBus.h"
 
+#include "engine/webkitgtk/OwnEnvironment.h"
+
 #include <gio/gio.h>
 
 namespace Tarnwick::Engine::Backend {
@@ -36,8 +38,8 @@ void SkipAccessibilityWithoutSessionBus() {
         return;
     if (SessionBusAnswers())
         return;
-    g_setenv(gtkAccessibility, "none", TRUE);
-    g_setenv(webProcessBusAddress, "", TRUE);
+    SetForThisProcess(gtkAccessibility, "none");
+    SetForThisProcess(webProcessBusAddress, "");
 }
 
 } // namespace Tarnwick::Engine::Backend

@@ -3,6 +3,8 @@
 #include "engine/webkitgtk/AccessibilityBus.h"
 #include "engine/webkitgtk/DesktopAppearance.h"
 #include "engine/webkitgtk/EngineContext.h"
+#include "engine/webkitgtk/GObjectPtr.h"
+#include "engine/webkitgtk/OwnEnvironment.h"
 #include "engine/webkitgtk/SchemeHandler.h"
 #include "support/StartupTrace.h"
 
@@ -41,8 +43,17 @@ void DisableHiddenPageTimerThrottling(WebKitSettings* settings) {
 // pages paint without GPU compositing, caches are a document viewer's, and what the documents
 // never use stays off. The window has nothing to animate but a spinner that steps eight times a
 // second, so a desktop with a GPU loses nothing by this.
-void PreferSoftwareRendering() {
-    g_setenv("GSK_RENDERER", "cairo", FALSE);
+//
+// Drawing with cairo, nothing needs GL; yet GTK 4.8 on X11 sets GL up as it opens the display (to
+// choose the windows' visual, which it finds without GL as well) and WebKit asks GTK for GL once
+// more to decide whether pages may hand over GPU buffers: together about 60 ms of a 450 ms start.
+// So unless the user chose a renderer, GTK's GL stays off while it opens the display (its switch
+// is read there and removed after it) and WebKit keeps to shared-memory buffers.
+bool PreferSoftwareRendering() {
+    if (!Backend::SetForThisProcess("GSK_RENDERER", "cairo"))
+        return false;
+    Backend::SetForThisProcess("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+    return Backend::SetForThisProcess("GDK_DEBUG", "gl-disable");
 }
 
 void ApplyLightFootprint(WebKitWebContext* context, WebKitSettings* settings) {
@@ -56,7 +67,9 @@ void ApplyLightFootprint(WebKitWebContext* context, WebKitSettings* settings) {
 
 bool LaunchWithDefaultHandler(const std::string& uri) {
     GError* error = nullptr;
-    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+    const Backend::GObjectPtr<GAppLaunchContext> context(
+        Backend::LaunchContextWithoutOwnSettings());
+    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &error);
     if (error)
         g_error_free(error);
     return launched;
@@ -66,12 +79,15 @@ bool LaunchWithDefaultHandler(const std::string& uri) {
 
 std::optional<std::string> Start(const std::string& prefix, const std::string& applicationId) {
     TraceStartup("engine start");
-    PreferSoftwareRendering();
+    const bool glOffWhileOpening = PreferSoftwareRendering();
     Backend::SkipAccessibilityWithoutSessionBus();
     // The program name is the Wayland application id and the X11 instance name.
     if (!applicationId.empty())
         g_set_prgname(applicationId.c_str());
-    if (!gtk_init_check())
+    const bool opened = gtk_init_check();
+    if (glOffWhileOpening)
+        Backend::UnsetForThisProcess("GDK_DEBUG");
+    if (!opened)
         return "Tarnwick needs a graphical display, but none could be opened (is DISPLAY or "
                "WAYLAND_DISPLAY set?).";
     if (!applicationId.empty()) {
