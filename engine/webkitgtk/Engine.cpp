@@ -47,13 +47,14 @@ void DisableHiddenPageTimerThrottling(WebKitSettings* settings) {
 // Drawing with cairo, nothing needs GL; yet GTK 4.8 on X11 sets GL up as it opens the display (to
 // choose the windows' visual, which it finds without GL as well) and WebKit asks GTK for GL once
 // more to decide whether pages may hand over GPU buffers: together about 60 ms of a 450 ms start.
-// So unless the user chose a renderer, GTK's GL stays off while it opens the display (its switch
-// is read there and removed after it) and WebKit keeps to shared-memory buffers.
-bool PreferSoftwareRendering() {
+// So unless the user chose a renderer, GTK leaves GL off as it opens the display and WebKit keeps
+// to shared-memory buffers. (The switches stay set: removing a variable while GTK's threads read
+// the environment is not safe; programs opened for the user do not get them.)
+void PreferSoftwareRendering() {
     if (!Backend::SetForThisProcess("GSK_RENDERER", "cairo"))
-        return false;
+        return;
     Backend::SetForThisProcess("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
-    return Backend::SetForThisProcess("GDK_DEBUG", "gl-disable");
+    Backend::SetForThisProcess("GDK_DEBUG", "gl-disable");
 }
 
 void ApplyLightFootprint(WebKitWebContext* context, WebKitSettings* settings) {
@@ -79,15 +80,12 @@ bool LaunchWithDefaultHandler(const std::string& uri) {
 
 std::optional<std::string> Start(const std::string& prefix, const std::string& applicationId) {
     TraceStartup("engine start");
-    const bool glOffWhileOpening = PreferSoftwareRendering();
+    PreferSoftwareRendering();
     Backend::SkipAccessibilityWithoutSessionBus();
     // The program name is the Wayland application id and the X11 instance name.
     if (!applicationId.empty())
         g_set_prgname(applicationId.c_str());
-    const bool opened = gtk_init_check();
-    if (glOffWhileOpening)
-        Backend::UnsetForThisProcess("GDK_DEBUG");
-    if (!opened)
+    if (!gtk_init_check())
         return "Tarnwick needs a graphical display, but none could be opened (is DISPLAY or "
                "WAYLAND_DISPLAY set?).";
     if (!applicationId.empty()) {

@@ -1,6 +1,5 @@
 #include "engine/webkitgtk/OwnEnvironment.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,15 +21,6 @@ bool SetForThisProcess(const char* name, const char* value) {
     g_setenv(name, value, TRUE);
     SetNames().emplace_back(name);
     return true;
-}
-
-void UnsetForThisProcess(const char* name) {
-    std::vector<std::string>& names = SetNames();
-    const auto found = std::find(names.begin(), names.end(), name);
-    if (found == names.end())
-        return;
-    names.erase(found);
-    g_unsetenv(name);
 }
 
 GAppLaunchContext* LaunchContextWithoutOwnSettings() {

@@ -10,8 +10,6 @@ namespace Tarnwick::Engine::Backend {
 
 // Sets `name` for this process unless the user's environment already has it; true when set.
 bool SetForThisProcess(const char* name, const char* value);
-// Removes a setting made with SetForThisProcess once what reads it has read it.
-void UnsetForThisProcess(const char* name);
 // A launch context (owned by the caller) that starts programs without the settings still made.
 GAppLaunchContext* LaunchContextWithoutOwnSettings();
 
