@@ -2,16 +2,19 @@
 
 #include "app/AppState.h"
 #include "app/MachineDropDown.h"
+#include "app/MachineListAtStart.h"
 #include "app/MainForm.h"
 #include "app/MainWindow.h"
 #include "app/SeriesEndNotice.h"
 #include "app/SettingsAtStart.h"
+#include "config/AppConfig.h"
 #include "engine/Engine.h"
 #include "engine/GuiThreadExecutor.h"
 #include "engine/Window.h"
 #include "support/ErrorIds.h"
 #include "support/ErrorReporter.h"
 #include "support/MainThread.h"
+#include "support/StartupTrace.h"
 
 #include <thread>
 
@@ -68,8 +71,13 @@ int AppMain(const std::string& documentUri) {
     MainThreadId = std::this_thread::get_id();
     const GuiThreadExecutor::Installation executor = GuiThreadExecutor::Install();
     ReadSettingsAtStart();
+    TraceStartup("settings read");
+    if (CurrentAppConfig)
+        StartListingMachinesEarly(CurrentAppConfig->GetVboxPath(),
+                                  CurrentAppConfig->GetSnapsTimeout());
 
     MainWindow mainWindow;
+    TraceStartup("main window created");
     SetErrorPresenter(&ShowErrorInMainDocument);
     SetMachineDropDown(std::make_shared<MainWindowMachineDropDown>());
     SetNotifyingWindow(std::make_shared<MainWindowNotifying>(mainWindow.GetWindow()));
@@ -77,6 +85,7 @@ int AppMain(const std::string& documentUri) {
     Engine::Window& window = mainWindow.GetWindow();
     window.Load(documentUri);
     window.Show();
+    TraceStartup("main loop");
     const int exitCode = Engine::RunMainLoop();
 
     // From here on reports go to standard output and the log only.

@@ -1,10 +1,12 @@
 #include "app/MachineDropDown.h"
+#include "app/MachineListAtStart.h"
 #include "app/MachineOptions.h"
 #include "app/WorkerBody.h"
 #include "app/Workers.h"
 #include "engine/GuiThreadExecutor.h"
 #include "support/ErrorIds.h"
 #include "support/Guarded.h"
+#include "support/StartupTrace.h"
 #include "vm/VBoxManageRuns.h"
 
 #include <chrono>
@@ -18,8 +20,14 @@ void UpdateVmNamesWorker(UpdateVmNamesParams params) {
         params,
         [&] {
             // Machines VirtualBox cannot read have no name to take a snapshot by: left out.
-            const std::vector<std::string> names =
-                Vm::RunListVms(params.CommandLine, params.TimeoutSeconds).names;
+            // The list asked at start answers the first request when it asked the same.
+            std::optional<Vm::MachineList> machines =
+                TakeEarlyMachineList(params.CommandLine, params.TimeoutSeconds);
+            TraceStartup(machines ? "early machine list taken" : "listing machines");
+            if (!machines)
+                machines = Vm::RunListVms(params.CommandLine, params.TimeoutSeconds);
+            TraceStartup("machines listed");
+            const std::vector<std::string>& names = machines->names;
             const std::string markup = BuildVmOptionsMarkup(names);
             selectedIndex = names.empty() ? 0 : 1;
             const std::shared_ptr<MachineDropDown> dropDown = CurrentMachineDropDown();

@@ -8,15 +8,30 @@
 #include "app/MainWindow.h"
 #include "engine/Engine.h"
 #include "engine/Window.h"
+#include "engine/webkitgtk/NativeHandles.h"
 
 #include <cstdio>
 #include <glib.h>
 
 namespace {
 
+bool documentLoaded = false;
+
+void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED)
+        documentLoaded = true;
+}
+
+// Asks the page only once its document has loaded: a script call into a web process that is
+// still starting or parsing would queue behind that work and slow down what it measures.
 bool FormFilled() {
     Tarnwick::App::MainWindow* mainWindow = Tarnwick::App::MainWindow::Current();
     if (mainWindow == nullptr)
+        return false;
+    static const gulong watching =
+        g_signal_connect(Tarnwick::Engine::Backend::NativeView(mainWindow->GetWindow()),
+                         "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+    if (!documentLoaded || watching == 0)
         return false;
     try {
         return mainWindow->GetWindow()

@@ -13,6 +13,7 @@ namespace {
 struct Measurement {
     std::function<void()> done;
     std::int64_t readyNs = 0;
+    double readyCpuMs = 0;
     gulong handler = 0;
 };
 
@@ -22,7 +23,8 @@ void Report(Measurement* measurement) {
         1000,
         [](gpointer pending) {
             std::unique_ptr<Measurement> owned(static_cast<Measurement*>(pending));
-            const std::string line = ReadyLine(owned->readyNs, MeasureProcessTree(getpid()));
+            const std::string line =
+                ReadyLine(owned->readyNs, owned->readyCpuMs, MeasureProcessTree(getpid()));
             std::fputs(line.c_str(), stdout);
             std::fflush(stdout);
             owned->done();
@@ -35,6 +37,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED || measurement->readyNs != 0)
         return;
     measurement->readyNs = WallClockNs();
+    measurement->readyCpuMs = ProcessTreeCpuMs(getpid());
     g_signal_handler_disconnect(view, measurement->handler);
     Report(measurement);
 }
@@ -62,6 +65,7 @@ void MeasureWhen(std::function<bool()> ready, std::function<void()> done) {
             if (!polled->ready())
                 return G_SOURCE_CONTINUE;
             polled->measurement->readyNs = WallClockNs();
+            polled->measurement->readyCpuMs = ProcessTreeCpuMs(getpid());
             Report(polled->measurement);
             return G_SOURCE_REMOVE;
         },

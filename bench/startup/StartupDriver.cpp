@@ -27,8 +27,10 @@ namespace {
 
 struct Sample {
     double startupMs;
+    double cpuMs;
     double pssMb;
     double rssMb;
+    double ussMb;
     int processes;
 };
 
@@ -98,8 +100,10 @@ Sample Run(const std::string& program) {
     int status = 0;
     waitpid(pid, &status, 0);
     return {static_cast<double>(Field(output, "ready_ns") - startNs) / 1e6,
+            static_cast<double>(Field(output, "cpu_ms")),
             static_cast<double>(Field(output, "pss_kb")) / 1024.0,
             static_cast<double>(Field(output, "rss_kb")) / 1024.0,
+            static_cast<double>(Field(output, "uss_kb")) / 1024.0,
             static_cast<int>(Field(output, "processes"))};
 }
 
@@ -133,10 +137,11 @@ int main(int argc, char** argv) {
         // Alternated, so that a change in the machine's load hits both alike.
         app.push_back(Run(TARNWICK_BENCH_APP));
         bare.push_back(Run(TARNWICK_BENCH_BARE));
-        std::printf("run %d: tarnwick %.0f ms %.1f MB PSS (%d processes) | bare %.0f ms %.1f MB "
-                    "PSS (%d processes)\n",
-                    i + 1, app.back().startupMs, app.back().pssMb, app.back().processes,
-                    bare.back().startupMs, bare.back().pssMb, bare.back().processes);
+        std::printf("run %d: tarnwick %.0f ms (CPU %.0f ms) %.1f MB PSS (%d processes) | bare %.0f "
+                    "ms (CPU %.0f ms) %.1f MB PSS (%d processes)\n",
+                    i + 1, app.back().startupMs, app.back().cpuMs, app.back().pssMb,
+                    app.back().processes, bare.back().startupMs, bare.back().cpuMs,
+                    bare.back().pssMb, bare.back().processes);
     }
     auto median = [](const std::vector<Sample>& samples, double Sample::*field) {
         std::vector<double> values;
@@ -147,13 +152,20 @@ int main(int argc, char** argv) {
     const double appMs = median(app, &Sample::startupMs), bareMs = median(bare, &Sample::startupMs);
     const double appPss = median(app, &Sample::pssMb), barePss = median(bare, &Sample::pssMb);
     const double appRss = median(app, &Sample::rssMb), bareRss = median(bare, &Sample::rssMb);
+    const double appUss = median(app, &Sample::ussMb), bareUss = median(bare, &Sample::ussMb);
+    const double appCpu = median(app, &Sample::cpuMs), bareCpu = median(bare, &Sample::cpuMs);
     std::printf("median start to usable window: tarnwick (form filled) %.0f ms, bare (page loaded) "
-                "%.0f ms, ratio %.3f (goal <= 0.9)\n",
+                "%.0f ms, ratio %.3f (goal <= 0.85)\n",
                 appMs, bareMs, appMs / bareMs);
-    std::printf("median memory (PSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f (goal <= 0.8)\n",
+    std::printf("median CPU time to a usable window (all processes): tarnwick %.0f ms, bare %.0f "
+                "ms, ratio %.3f\n",
+                appCpu, bareCpu, appCpu / bareCpu);
+    std::printf("median memory (PSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f (goal <= 0.6)\n",
                 appPss, barePss, appPss / barePss);
     std::printf("median memory (RSS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f\n", appRss,
                 bareRss, appRss / bareRss);
+    std::printf("median memory (USS): tarnwick %.1f MB, bare %.1f MB, ratio %.3f\n", appUss,
+                bareUss, appUss / bareUss);
     std::string cleanup = std::string("rm -rf ") + folder;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

@@ -16,7 +16,7 @@ constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
 constexpr const char* appearanceNamespace = "org.freedesktop.appearance";
 constexpr const char* colourSchemeKey = "color-scheme";
-// A portal that does not answer promptly must not hold up the window.
+// A portal that does not answer is given up after this long.
 constexpr int portalTimeoutMs = 1500;
 
 // The portal's values: 0 no preference, 1 prefer dark, 2 prefer light.
@@ -38,17 +38,36 @@ void ApplyColourScheme(GVariant* value) {
     g_variant_unref(value);
 }
 
-GVariant* ReadSetting(GDBusConnection* bus, const char* method) {
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, portalName, portalPath, settingsInterface, method,
-        g_variant_new("(ss)", appearanceNamespace, colourSchemeKey), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, portalTimeoutMs, nullptr, nullptr);
+// Asks the portal without waiting for it: the answer arrives while the web process starts (long
+// before the page's first paint), and a slow portal never holds up the window. `then` is called
+// with the value (or null) on the main loop.
+void ReadSetting(GDBusConnection* bus, const char* method, GAsyncReadyCallback then) {
+    g_dbus_connection_call(bus, portalName, portalPath, settingsInterface, method,
+                           g_variant_new("(ss)", appearanceNamespace, colourSchemeKey),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, portalTimeoutMs,
+                           nullptr, then, nullptr);
+}
+
+GVariant* ReadValue(GObject* bus, GAsyncResult* result) {
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
     if (!reply)
         return nullptr;
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
     g_variant_unref(reply);
     return value;
+}
+
+void OnReadAnswered(GObject* bus, GAsyncResult* result, gpointer) {
+    ApplyColourScheme(ReadValue(bus, result));
+}
+
+// Portals older than ReadOne answer only Read.
+void OnReadOneAnswered(GObject* bus, GAsyncResult* result, gpointer) {
+    if (GVariant* value = ReadValue(bus, result))
+        ApplyColourScheme(value);
+    else
+        ReadSetting(G_DBUS_CONNECTION(bus), "Read", &OnReadAnswered);
 }
 
 void OnSettingChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -77,10 +96,7 @@ void FollowDesktopAppearance() {
     g_dbus_connection_signal_subscribe(bus, portalName, settingsInterface, "SettingChanged",
                                        portalPath, appearanceNamespace, G_DBUS_SIGNAL_FLAGS_NONE,
                                        OnSettingChanged, nullptr, nullptr);
-    GVariant* value = ReadSetting(bus, "ReadOne");
-    if (!value)
-        value = ReadSetting(bus, "Read");
-    ApplyColourScheme(value);
+    ReadSetting(bus, "ReadOne", &OnReadOneAnswered);
 }
 
 } // namespace Tarnwick::Engine::Backend

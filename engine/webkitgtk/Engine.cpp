@@ -1,8 +1,12 @@
 #include "engine/Engine.h"
 
+#include "engine/webkitgtk/AccessibilityBus.h"
 #include "engine/webkitgtk/DesktopAppearance.h"
 #include "engine/webkitgtk/EngineContext.h"
+#include "engine/webkitgtk/GObjectPtr.h"
+#include "engine/webkitgtk/OwnEnvironment.h"
 #include "engine/webkitgtk/SchemeHandler.h"
+#include "support/StartupTrace.h"
 
 #include <atomic>
 #include <gtk/gtk.h>
@@ -40,8 +44,18 @@ void DisableHiddenPageTimerThrottling(WebKitSettings* settings) {
 // pages paint without GPU compositing, caches are a document viewer's, and what the documents
 // never use stays off. The window has nothing to animate but a spinner that steps eight times a
 // second, so a desktop with a GPU loses nothing by this.
+//
+// Drawing with cairo, nothing needs GL; yet GTK 4.8 on X11 sets GL up as it opens the display (to
+// choose the windows' visual, which it finds without GL as well) and WebKit asks GTK for GL once
+// more to decide whether pages may hand over GPU buffers: together about 60 ms of a 450 ms start.
+// So unless the user chose a renderer, GTK leaves GL off as it opens the display and WebKit keeps
+// to shared-memory buffers. (The switches stay set: removing a variable while GTK's threads read
+// the environment is not safe; programs opened for the user do not get them.)
 void PreferSoftwareRendering() {
-    g_setenv("GSK_RENDERER", "cairo", FALSE);
+    if (!Backend::SetForThisProcess("GSK_RENDERER", "cairo"))
+        return;
+    Backend::SetForThisProcess("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+    Backend::SetForThisProcess("GDK_DEBUG", "gl-disable");
 }
 
 void ApplyLightFootprint(WebKitWebContext* context, WebKitSettings* settings) {
@@ -55,7 +69,9 @@ void ApplyLightFootprint(WebKitWebContext* context, WebKitSettings* settings) {
 
 bool LaunchWithDefaultHandler(const std::string& uri) {
     GError* error = nullptr;
-    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+    const Backend::GObjectPtr<GAppLaunchContext> context(
+        Backend::LaunchContextWithoutOwnSettings());
+    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &error);
     if (error)
         g_error_free(error);
     return launched;
@@ -64,7 +80,9 @@ bool LaunchWithDefaultHandler(const std::string& uri) {
 } // namespace
 
 std::optional<std::string> Start(const std::string& prefix, const std::string& applicationId) {
+    TraceStartup("engine start");
     PreferSoftwareRendering();
+    Backend::SkipAccessibilityWithoutSessionBus();
     // The program name is the Wayland application id and the X11 instance name.
     if (!applicationId.empty())
         g_set_prgname(applicationId.c_str());
@@ -79,7 +97,9 @@ std::optional<std::string> Start(const std::string& prefix, const std::string& a
 #endif
         gtk_window_set_default_icon_name(applicationId.c_str());
     }
+    TraceStartup("gtk ready");
     Backend::FollowDesktopAppearance();
+    TraceStartup("appearance read");
     uiThread = std::this_thread::get_id();
     applicationIdentity = applicationId;
     bundlePrefix = prefix;
@@ -90,6 +110,7 @@ std::optional<std::string> Start(const std::string& prefix, const std::string& a
     viewSettings = webkit_settings_new();
     DisableHiddenPageTimerThrottling(viewSettings);
     ApplyLightFootprint(webContext, viewSettings);
+    TraceStartup("web context ready");
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/AppResourcePath.h"
 #include "engine/webkitgtk/EngineContext.h"
 #include "engine/webkitgtk/GObjectPtr.h"
+#include "support/StartupTrace.h"
 
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ void AnswerNotFound(WebKitURISchemeRequest* request) {
 }
 
 void ServeRequest(WebKitURISchemeRequest* request, gpointer) {
+    TraceStartup("serving", webkit_uri_scheme_request_get_uri(request));
     const std::optional<std::string> path =
         ResourcePathFor(webkit_uri_scheme_request_get_uri(request), BundlePrefix());
     const GBytesPtr bytes(

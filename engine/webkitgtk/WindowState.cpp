@@ -5,6 +5,7 @@
 #include "engine/webkitgtk/EngineContext.h"
 #include "engine/webkitgtk/ValueCodec.h"
 #include "engine/webkitgtk/WorkArea.h"
+#include "support/StartupTrace.h"
 
 #include <algorithm>
 #include <string_view>
@@ -55,6 +56,12 @@ bool IsEditingAction(WebKitContextMenuAction action) {
     default:
         return false;
     }
+}
+
+void TraceLoad(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    static constexpr const char* events[] = {"load started", "load redirected", "load committed",
+                                             "load finished"};
+    TraceStartup(events[event]);
 }
 
 void InstallTransparentWindowStyle() {
@@ -143,6 +150,7 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
     g_signal_connect(state->view, "notify::title", G_CALLBACK(OnTitleChanged), state.get());
     g_signal_connect(state->view, "close", G_CALLBACK(OnViewClose), state.get());
     g_signal_connect(state->view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
+    g_signal_connect(state->view, "load-changed", G_CALLBACK(TraceLoad), nullptr);
 
     state->window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_decorated(state->window, FALSE);
@@ -237,6 +245,7 @@ WindowState* WindowState::AskingWindow() {
 }
 
 void WindowState::LoadDocument(const std::string& uri) {
+    TraceStartup("loading", uri.c_str());
     documentRequested = true;
     webkit_web_view_load_uri(view, uri.c_str());
 }
@@ -290,9 +299,11 @@ gboolean WindowState::OnScriptMessage(WebKitUserContentManager*, JSCValue* messa
         pending->Reject("A malformed message reached native code.");
         return TRUE;
     }
+    const std::string name = StringProperty(message, "name");
+    TraceStartup("script call", name.c_str());
     ++state.callsInProgress;
-    AnswerScriptCall(state, state.handler.get(), StringProperty(message, "name"),
-                     DecodeArguments(message, keep), std::move(pending));
+    AnswerScriptCall(state, state.handler.get(), name, DecodeArguments(message, keep),
+                     std::move(pending));
     --state.callsInProgress;
     return TRUE;
 }

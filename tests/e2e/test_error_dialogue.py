@@ -20,10 +20,11 @@ def encoded(text):
 class ErrorDialogueTest(TarnwickTestCase):
 
     def install_mail_recorder(self):
-        """A default mail handler that writes the link it is given to a file."""
+        """A default mail handler that writes the link it is given to a file (and its environment
+        to another, first)."""
         record = self.folder.path / 'mail-link'
         script = self.folder.path / 'record-mail-link'
-        script.write_text(f'#!/bin/sh\nprintf "%s" "$1" > "{record}"\n')
+        script.write_text(f'#!/bin/sh\nenv > "{record}.env"\nprintf "%s" "$1" > "{record}"\n')
         script.chmod(0o755)
         applications = Path(os.environ['XDG_DATA_HOME']) / 'applications'
         applications.mkdir(parents=True, exist_ok=True)
@@ -91,6 +92,11 @@ class ErrorDialogueTest(TarnwickTestCase):
         link = wait_until(lambda: record.exists() and record.read_text(), what='the mail program started')
         self.assertTrue(link.startswith('mailto:' + SUPPORT_ADDRESS + '?subject=Tarnwick%20Error%20Report&body='))
         self.assertTrue(documents_titled('Application Error'))
+        # What the window set for its own drawing stays out of the mail program's environment.
+        inherited = {line.split('=', 1)[0] for line in Path(f'{record}.env').read_text().splitlines()}
+        for own in ('GSK_RENDERER', 'GDK_DEBUG', 'WEBKIT_DISABLE_DMABUF_RENDERER'):
+            if own not in os.environ:
+                self.assertNotIn(own, inherited)
 
     def test_dont_send_report_closes_without_mail(self):
         record = self.install_mail_recorder()

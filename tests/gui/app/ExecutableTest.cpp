@@ -5,7 +5,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -26,19 +28,37 @@ TEST(Executable, WithoutDisplaySaysSoAndExitsMinusOne) {
     EXPECT_NE(run.output.find("Tarnwick cannot start"), std::string::npos) << run.output;
 }
 
-TEST(Executable, ShowsItsWindowAndExitsZeroWhenTheWindowManagerClosesIt) {
-    VirtualDisplay display(true);
-    display.MakeCurrent();
+// Until the window shows its document (more than a blank page): by then the web process has
+// started and said whatever it says at its start.
+void WaitUntilPainted(const std::string& windowId) {
+    for (int i = 0; i < 200; ++i) {
+        const Finished colours = RunToEnd(
+            {"import", "-window", windowId, "-resize", "64x64!", "-format", "%k", "info:"});
+        if (colours.exitCode == 0 && std::atoi(colours.output.c_str()) > 8)
+            return;
+        std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << "the window never showed its document";
+}
+
+struct ClosedRun {
+    Finished run;
     std::string windowClass;
-    std::thread closer([&windowClass] {
-        // Wait for the window to be managed, then ask the window manager to close it.
+};
+
+// Runs the executable on the current display until its window is managed, then has the window
+// manager close it.
+ClosedRun RunUntilTheWindowManagerClosesIt() {
+    ClosedRun closed;
+    std::thread closer([&closed] {
         for (int i = 0; i < 200; ++i) {
             if (RunToEnd({"wmctrl", "-l"}).output.find(" Tarnwick\n") != std::string::npos) {
                 // The desktop finds the window's entry and icon by its class.
-                const std::string id =
+                const std::string found =
                     RunToEnd({"xdotool", "search", "--name", "^Tarnwick$"}).output;
-                windowClass =
-                    RunToEnd({"xprop", "-id", id.substr(0, id.find('\n')), "WM_CLASS"}).output;
+                const std::string id = found.substr(0, found.find('\n'));
+                closed.windowClass = RunToEnd({"xprop", "-id", id, "WM_CLASS"}).output;
+                WaitUntilPainted(id);
                 RunToEnd({"wmctrl", "-c", "Tarnwick"});
                 return;
             }
@@ -46,13 +66,50 @@ TEST(Executable, ShowsItsWindowAndExitsZeroWhenTheWindowManagerClosesIt) {
         }
         ADD_FAILURE() << "no window titled Tarnwick appeared";
     });
-    const auto started = std::chrono::steady_clock::now();
-    const Finished run = RunToEnd({TARNWICK_EXECUTABLE});
+    closed.run = RunToEnd({TARNWICK_EXECUTABLE});
     closer.join();
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return closed;
+}
+
+TEST(Executable, ShowsItsWindowAndExitsZeroWhenTheWindowManagerClosesIt) {
+    VirtualDisplay display(true);
+    display.MakeCurrent();
+    const auto started = std::chrono::steady_clock::now();
+    const ClosedRun closed = RunUntilTheWindowManagerClosesIt();
+    EXPECT_EQ(closed.run.exitCode, 0) << closed.run.output;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
-    EXPECT_EQ(windowClass,
+    EXPECT_EQ(closed.windowClass,
               "WM_CLASS(STRING) = \"com.brackenholt.Tarnwick\", \"com.brackenholt.Tarnwick\"\n");
+}
+
+// A desktop without a session bus (a kiosk, a plain X server) has no accessibility bus either:
+// a normal start and close says nothing, from the app or its web process.
+TEST(Executable, SaysNothingWithoutASessionBus) {
+    VirtualDisplay display(true);
+    display.MakeCurrent();
+    // Accessibility as a user's desktop leaves it: on, looked for on the session bus.
+    const ScopedEnv accessibility("GTK_A11Y", nullptr);
+    const ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", nullptr);
+    TempFolder folder;
+    const struct {
+        const char* what;
+        std::optional<std::string> address;
+    } cases[] = {
+        {"an address nobody listens on", "unix:path=" + (folder / "no-bus")},
+        {"no address", std::nullopt},
+    };
+    gchar* launcher = g_find_program_in_path("dbus-launch");
+    const bool canStartABus = launcher != nullptr;
+    g_free(launcher);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.address && canStartABus)
+            GTEST_SKIP() << "dbus-launch is installed: GLib would start a session bus";
+        const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", c.address ? c.address->c_str() : nullptr);
+        const ClosedRun closed = RunUntilTheWindowManagerClosesIt();
+        EXPECT_EQ(closed.run.exitCode, 0);
+        EXPECT_EQ(closed.run.output, "");
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "WorkerTestFixture.h"
 #include "app/ErrorAlert.h"
+#include "app/MachineListAtStart.h"
 #include "app/MachineOptions.h"
 #include "common/ErrorLog.h"
 #include "common/Standin.h"
@@ -195,6 +196,68 @@ TEST_F(WorkersStandinTest, AMachineListThatExitsNonZeroShowsTheCodeAndTheOutput)
                       "names.\n\nExit code : 1\nVBoxManage output :\n\"Alpha\" {" +
                       uuid + "}\n"));
     EXPECT_TRUE(fills.empty());
+}
+
+// The list asked at start (before the window has a document) answers the start's own request:
+// VBoxManage runs once for both. It answers nothing else: a request that asks differently, and
+// every later request, runs its own.
+TEST_F(WorkersStandinTest, TheMachineListAskedAtStartAnswersOnlyTheFirstRequestThatAsksTheSame) {
+    standin.CreateVm("Alpha");
+    InstallRecordingDropDown();
+    const auto listRuns = [this] {
+        std::size_t runs = 0;
+        for (const Standin::Invocation& invocation : TarnwickInvocations())
+            runs += invocation.argv == std::vector<std::string>{"list", "vms"};
+        return runs;
+    };
+    const Values listed{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(1)};
+    const auto request = [&](std::int32_t timeoutSeconds) {
+        callback = std::make_shared<RecordingCallback>();
+        UpdateVmNamesParams params = VmNames(Vm::ListVmsCommandLine(folder.Path()));
+        params.TimeoutSeconds = timeoutSeconds;
+        RunWorker(&UpdateVmNamesWorker, std::move(params));
+        return OnlyCall().arguments;
+    };
+
+    StartListingMachinesEarly(folder.Path(), 30);
+    EXPECT_EQ(request(30), listed);
+    EXPECT_EQ(listRuns(), 1u);
+    EXPECT_EQ(request(30), listed);
+    EXPECT_EQ(listRuns(), 2u) << "a later request lists again";
+
+    StartListingMachinesEarly(folder.Path(), 30);
+    EXPECT_EQ(request(45), listed);
+    EXPECT_EQ(listRuns(), 4u) << "another time-out: the early list is not used";
+    EXPECT_EQ(request(30), listed);
+    EXPECT_EQ(listRuns(), 5u) << "the early list was dropped by the first request";
+    ASSERT_EQ(fills.size(), 4u);
+    EXPECT_EQ(fills[0].markup, "<option value=\"1\" selected>Alpha</option>");
+    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+}
+
+// An early list that failed answers with the command's own failure (VBoxManage is not asked
+// twice); a folder without VBoxManage starts no early list (the document does not ask then).
+TEST_F(WorkersStandinTest, AnEarlyListHandsOverItsFailureAndNeedsVBoxManageToStart) {
+    const std::string uuid = standin.CreateVm("Alpha");
+    standin.Set("list.exit_code", "1");
+    InstallRecordingDropDown();
+    StartListingMachinesEarly(folder.Path(), 0);
+    RunWorker(&UpdateVmNamesWorker, VmNames(Vm::ListVmsCommandLine(folder.Path())));
+    EXPECT_EQ(OnlyCall().arguments,
+              Failure("Child process did not exit correctly while getting virtual machine "
+                      "names.\n\nExit code : 1\nVBoxManage output :\n\"Alpha\" {" +
+                      uuid + "}\n"));
+    EXPECT_EQ(TarnwickInvocations().size(), 1u);
+    EXPECT_TRUE(fills.empty());
+
+    TempFolder empty;
+    StartListingMachinesEarly(empty.Path(), 0);
+    EXPECT_EQ(ActiveWorkerCount.load(), 0);
+    standin.Set("list.exit_code", "0");
+    callback = std::make_shared<RecordingCallback>();
+    RunWorker(&UpdateVmNamesWorker, VmNames(Vm::ListVmsCommandLine(folder.Path())));
+    EXPECT_EQ(OnlyCall().arguments,
+              (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(1)}));
 }
 
 // A machine VirtualBox cannot read is listed as "<inaccessible>", no name a take could use: the
