@@ -6,11 +6,10 @@
 namespace Tarnwick::Engine::Backend {
 namespace {
 
-// Set on the UI thread before GTK starts and read when a program is opened; never destroyed, so
-// nothing runs during static destruction.
+// Set on the UI thread before GTK starts and read on it when a program is opened.
 std::vector<std::string>& SetNames() {
-    static auto* names = new std::vector<std::string>();
-    return *names;
+    static std::vector<std::string> names;
+    return names;
 }
 
 } // namespace

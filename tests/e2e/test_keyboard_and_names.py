@@ -22,7 +22,9 @@ class KeyboardAndNamesTest(TarnwickTestCase):
         press(app.button('Settings'))
         switches = find_all(app.dialog('Settings'), Atspi.Role.TOGGLE_BUTTON)
         self.assertEqual([s.get_name() for s in switches],
-                         ['Save on Exit', 'Delay First Snapshot', 'Keep Only the Newest'])
+                         ['Save on Exit', 'Delay First Snapshot', 'Keep Only the Newest',
+                          'Notify When a Series Ends', 'Describe Snapshots', 'Take Without Pausing',
+                          'Continue Numbering', 'Try Again When the Machine Is Busy'])
         self.assertEqual([e.get_name() for e in find_all(app.dialog('Settings'), Atspi.Role.ENTRY)],
                          ['Snapshot Timeout (seconds)', 'Snapshots to Keep'])
 

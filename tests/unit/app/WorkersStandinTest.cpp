@@ -231,7 +231,8 @@ TEST_F(WorkersStandinTest, TheMachineListAskedAtStartAnswersOnlyTheFirstRequestT
     EXPECT_EQ(request(30), listed);
     EXPECT_EQ(listRuns(), 5u) << "the early list was dropped by the first request";
     ASSERT_EQ(fills.size(), 4u);
-    EXPECT_EQ(fills[0].markup, "<option value=\"1\" selected>Alpha</option>");
+    EXPECT_EQ(fills[0].markup,
+              "<div role=\"option\" data-value=\"1\" aria-selected=\"true\">Alpha</div>");
     EXPECT_EQ(ActiveWorkerCount.load(), 0);
 }
 
