@@ -38,12 +38,13 @@ bool GetTakeSnapshotParams(TakeSnapshotParams& params) {
 
 bool GetUpdateVmNamesParams(UpdateVmNamesParams& params) {
     return Guarded(Operation::GetUpdateVmNamesParams, false, [&] {
-        const Engine::Element root = MainForm::Root();
-        const std::string folder =
-            MainForm::Find(root, MainForm::VboxPathInput).GetValue().ToString();
-        params.CommandLine = Vm::ListVmsCommandLine(folder);
-        params.TimeoutSeconds =
-            MainForm::Find(root, MainForm::SnapsTimeoutInput).GetValue().ToInt();
+        using namespace MainForm;
+        using Operation = Engine::ElementStep::Operation;
+        const std::vector<Engine::Value> answers =
+            Apply(Root(), {{VboxPathInput, Operation::GetValue, Engine::Value()},
+                           {SnapsTimeoutInput, Operation::GetValue, Engine::Value()}});
+        params.CommandLine = Vm::ListVmsCommandLine(answers[0].ToString());
+        params.TimeoutSeconds = answers[1].ToInt();
         return true;
     });
 }

@@ -7,7 +7,9 @@
 #include "config/SettingsWriter.h"
 #include "support/Guarded.h"
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace Tarnwick::App {
 namespace {
@@ -65,12 +67,6 @@ constexpr SwitchSetting UnattendedSwitches[] = {
      "try again when the machine is busy"},
 };
 
-FilledText Fill(const Engine::Element& root, const Control& control, std::string value) {
-    const Engine::Element field = Find(root, control);
-    field.SetValue(Engine::Value::String(value));
-    return {std::move(value), field.GetValue().ToString()};
-}
-
 std::string TextOf(const Engine::Element& root, const Control& control) {
     return Find(root, control).GetValue().ToString();
 }
@@ -84,22 +80,38 @@ bool PopulateFormValues() {
             return false;
         }
         const AppConfig::AppConfig& config = *CurrentAppConfig;
-        const Engine::Element root = Root();
         using Engine::Value;
-        FilledForm form;
-        Find(root, SaveOnExitSwitch).SetChecked(config.GetIsSaveOnExit());
-        Find(root, FirstSnapSwitch).SetChecked(config.GetIsFirstSnapImmediate());
-        Find(root, NumSnapsInput).SetValue(Value::Int(config.GetNumSnaps()));
-        Find(root, SnapsIntervalInput).SetValue(Value::Int(config.GetSnapsInterval()));
-        Find(root, SnapsTimeoutInput).SetValue(Value::Int(config.GetSnapsTimeout()));
-        form.vboxPath = Fill(root, VboxPathInput, config.GetVboxPath());
-        form.vmName = Fill(root, VmNameInput, config.GetVmName());
-        form.snapsPrefix = Fill(root, SnapsPrefixInput, config.GetSnapsPrefix());
-        Find(root, KeepNewestSwitch).SetChecked(config.GetIsKeepNewest());
-        Find(root, KeepNewestInput).SetValue(Value::Int(config.GetKeepNewest()));
+        using Operation = Engine::ElementStep::Operation;
+        std::vector<ControlStep> steps;
+        const auto check = [&](const Control& control, bool on) {
+            steps.push_back({control, Operation::SetChecked, Value::Bool(on)});
+        };
+        const auto number = [&](const Control& control, std::int32_t value) {
+            steps.push_back({control, Operation::SetValue, Value::Int(value)});
+        };
+        // A text is read back at once: the form's own view of it. Answers the read's place.
+        const auto text = [&](const Control& control, const std::string& value) {
+            steps.push_back({control, Operation::SetValue, Value::String(value)});
+            steps.push_back({control, Operation::GetValue, Value()});
+            return steps.size() - 1;
+        };
+        check(SaveOnExitSwitch, config.GetIsSaveOnExit());
+        check(FirstSnapSwitch, config.GetIsFirstSnapImmediate());
+        number(NumSnapsInput, config.GetNumSnaps());
+        number(SnapsIntervalInput, config.GetSnapsInterval());
+        number(SnapsTimeoutInput, config.GetSnapsTimeout());
+        const std::size_t vboxPath = text(VboxPathInput, config.GetVboxPath());
+        const std::size_t vmName = text(VmNameInput, config.GetVmName());
+        const std::size_t snapsPrefix = text(SnapsPrefixInput, config.GetSnapsPrefix());
+        check(KeepNewestSwitch, config.GetIsKeepNewest());
+        number(KeepNewestInput, config.GetKeepNewest());
         for (const auto& [control, get, set, what] : UnattendedSwitches)
-            Find(root, control).SetChecked((config.*get)());
-        filled = std::move(form);
+            check(control, (config.*get)());
+        // One call into the document for the whole form.
+        const std::vector<Value> answers = Apply(Root(), steps);
+        filled = FilledForm{{config.GetVboxPath(), answers[vboxPath].ToString()},
+                            {config.GetVmName(), answers[vmName].ToString()},
+                            {config.GetSnapsPrefix(), answers[snapsPrefix].ToString()}};
         return true;
     });
 }

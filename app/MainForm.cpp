@@ -23,6 +23,18 @@ Engine::Element Find(const Engine::Element& root, const Control& control) {
     return std::move(*element);
 }
 
+std::vector<Engine::Value> Apply(const Engine::Element& root,
+                                 const std::vector<ControlStep>& steps) {
+    std::vector<Engine::ElementStep> elementSteps;
+    elementSteps.reserve(steps.size());
+    for (const ControlStep& step : steps)
+        elementSteps.push_back({step.control.selector, step.operation, step.argument});
+    std::vector<Engine::Value> answers = root.Apply(elementSteps);
+    if (answers.size() < steps.size())
+        Raise(std::string("Could not find \"") + steps[answers.size()].control.name + "\" in DOM.");
+    return answers;
+}
+
 namespace {
 std::optional<Engine::Element> FindIfShown(const Control& control) {
     MainWindow* mainWindow = MainWindow::Current();

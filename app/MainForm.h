@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The one way native code reaches the main window's document: the controls it reads and fills,
 // each with the name its "not found" text uses.
@@ -51,6 +52,19 @@ Engine::Element Root();
 // The first element below `root` that matches the control's selector; raises
 // "Could not find \"<name>\" in DOM." when there is none.
 Engine::Element Find(const Engine::Element& root, const Control& control);
+
+// An operation on a control, for Apply.
+struct ControlStep {
+    Control control;
+    Engine::ElementStep::Operation operation = Engine::ElementStep::Operation::GetValue;
+    Engine::Value argument;
+};
+
+// The steps on the controls below `root` in order, in one call into the document; their answers
+// (as Engine::Element::Apply gives them). Raises "Could not find \"<name>\" in DOM." for the
+// first control missing; the steps before it are done.
+std::vector<Engine::Value> Apply(const Engine::Element& root,
+                                 const std::vector<ControlStep>& steps);
 
 // Whether the control (a switch) is checked; nullopt when there is no main window, no document
 // or no such control. UI thread only.

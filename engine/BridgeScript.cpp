@@ -84,7 +84,22 @@ function dom(op, id, json) {
     if (op === 'root') return keep(document.documentElement);
     const el = elements.get(id);
     if (!el) throw new Error('The element handle ' + id + ' is not valid.');
-    const arg = json ? decode(JSON.parse(json)) : undefined;
+    if (op === 'steps') return steps(el, decodeAll(json));
+    return operate(el, op, json ? decode(JSON.parse(json)) : undefined);
+}
+// Several operations in one call: [selector, operation, argument] after each other, each on the
+// first element below `el` its selector finds. The answers of those done, ending before the
+// first selector that finds nothing.
+function steps(el, flat) {
+    const answers = [];
+    for (let i = 0; i + 2 < flat.length; i += 3) {
+        const target = el.querySelector(String(flat[i]));
+        if (!target) break;
+        answers.push(operate(target, flat[i + 1], flat[i + 2]));
+    }
+    return answers;
+}
+function operate(el, op, arg) {
     switch (op) {
     case 'select': return keep(el.querySelector(String(arg)));
     case 'child': return keep(arg >= 0 ? el.children[arg] : null);

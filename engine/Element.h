@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Tarnwick::Engine {
 
@@ -12,6 +13,15 @@ namespace Backend {
 class ElementHandle;
 struct Access;
 } // namespace Backend
+
+// One step of Element::Apply: an operation on the first element below that matches `selector`
+// (as SelectFirst finds it), with the answer the operation of the same name gives.
+struct ElementStep {
+    enum class Operation { GetValue, SetValue, IsChecked, SetChecked };
+    std::string selector;
+    Operation operation = Operation::GetValue;
+    Value argument; // what SetValue and SetChecked set
+};
 
 // A handle on one element of a window's document. The backend keeps the element for it until
 // the handle is destroyed, on every path; it can be moved, not copied. UI thread only.
@@ -48,6 +58,13 @@ public:
     void SetChecked(bool checked) const;
     // Replaces the content with the markup.
     void SetInnerHtml(const std::string& html) const;
+
+    // The steps in order, in one call into the document: a form is read or filled in one wait
+    // instead of two per field. The answers of the steps done (undefined for the setters, a Bool
+    // for IsChecked); fewer answers than steps when a selector matched nothing: the step at
+    // answers.size() found no element, and neither it nor any later step was done. An invalid
+    // selector throws.
+    std::vector<Value> Apply(const std::vector<ElementStep>& steps) const;
 
 private:
     friend struct Backend::Access;

@@ -18,20 +18,33 @@ namespace {
 
 constexpr const char* domCall = "return __tarnwickBridge.dom(op, id, a);";
 
+// The bridge's DOM operation on the handle's element with its argument's JSON; its raw answer.
+GObjectPtr<JSCValue> CallDomScript(const ElementHandle& handle, const char* operation,
+                                   const std::string& argumentJson,
+                                   std::shared_ptr<WindowState>& state) {
+    state = handle.state.lock();
+    if (!state || !state->IsOpen())
+        throw std::runtime_error("The window of the element has closed.");
+    return CallScript(state->view, domCall,
+                      ScriptArguments({{"op", g_variant_new_string(operation)},
+                                       {"id", g_variant_new_int32(static_cast<gint32>(handle.id))},
+                                       {"a", g_variant_new_string(argumentJson.c_str())}}));
+}
+
 } // namespace
 
 namespace Backend {
 
 Value CallDom(const ElementHandle& handle, const char* operation, const Value& argument) {
-    const auto state = handle.state.lock();
-    if (!state || !state->IsOpen())
-        throw std::runtime_error("The window of the element has closed.");
-    const auto result = CallScript(
-        state->view, domCall,
-        ScriptArguments({{"op", g_variant_new_string(operation)},
-                         {"id", g_variant_new_int32(static_cast<gint32>(handle.id))},
-                         {"a", g_variant_new_string(EncodeValue(argument, nullptr).c_str())}}));
+    std::shared_ptr<WindowState> state;
+    const auto result = CallDomScript(handle, operation, EncodeValue(argument, nullptr), state);
     return DecodeValue(result.get(), state);
+}
+
+std::vector<Value> CallDomSteps(const ElementHandle& handle, const std::vector<Value>& steps) {
+    std::shared_ptr<WindowState> state;
+    const auto result = CallDomScript(handle, "steps", EncodeValues(steps, nullptr), state);
+    return DecodeValues(result.get(), state);
 }
 
 std::optional<Element> ElementAnswered(const ElementHandle& handle, const Value& answer) {

@@ -146,4 +146,18 @@ Value DecodeValue(JSCValue* encoded, const std::weak_ptr<WindowState>& source) {
     return result;
 }
 
+std::vector<Value> DecodeValues(JSCValue* array, const std::weak_ptr<WindowState>& source) {
+    std::vector<Value> values;
+    if (!array || !jsc_value_is_array(array))
+        return values;
+    const GObjectPtr<JSCValue> length(jsc_value_object_get_property(array, "length"));
+    const int count = jsc_value_to_int32(length.get());
+    for (int i = 0; i < count; ++i) {
+        const GObjectPtr<JSCValue> item(
+            jsc_value_object_get_property_at_index(array, static_cast<guint>(i)));
+        values.push_back(DecodeValue(item.get(), source));
+    }
+    return values;
+}
+
 } // namespace Tarnwick::Engine::Backend

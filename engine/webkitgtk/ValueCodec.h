@@ -34,5 +34,7 @@ std::string MissingReply();
 
 // A value from an encoded {t, v} object; functions become references into `source`'s table.
 Value DecodeValue(JSCValue* encoded, const std::weak_ptr<WindowState>& source);
+// The values of a script array of encoded objects; none when it is no array.
+std::vector<Value> DecodeValues(JSCValue* array, const std::weak_ptr<WindowState>& source);
 
 } // namespace Tarnwick::Engine::Backend

@@ -24,18 +24,8 @@ constexpr const char* SquareFrameScript =
     "document.documentElement.dataset.windowFrame = 'square';";
 
 std::vector<Value> DecodeArguments(JSCValue* message, const std::weak_ptr<WindowState>& source) {
-    std::vector<Value> arguments;
-    GObjectPtr<JSCValue> array(jsc_value_object_get_property(message, "args"));
-    if (!jsc_value_is_array(array.get()))
-        return arguments;
-    GObjectPtr<JSCValue> length(jsc_value_object_get_property(array.get(), "length"));
-    const int count = jsc_value_to_int32(length.get());
-    for (int i = 0; i < count; ++i) {
-        GObjectPtr<JSCValue> item(
-            jsc_value_object_get_property_at_index(array.get(), static_cast<guint>(i)));
-        arguments.push_back(DecodeValue(item.get(), source));
-    }
-    return arguments;
+    const GObjectPtr<JSCValue> array(jsc_value_object_get_property(message, "args"));
+    return DecodeValues(array.get(), source);
 }
 
 bool IsExternalLink(const char* uri) {

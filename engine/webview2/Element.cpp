@@ -21,17 +21,30 @@ ScriptConstants DomArguments(const char* operation, std::int64_t id, const std::
     return {{"op", JsonQuote(operation)}, {"id", std::to_string(id)}, {"a", JsonQuote(json)}};
 }
 
+// The bridge's DOM operation on the handle's element with its argument's JSON; its raw answer.
+JsonValue CallDomScript(const ElementHandle& handle, const char* operation,
+                        const std::string& argumentJson, std::shared_ptr<WindowState>& state) {
+    state = handle.state.lock();
+    if (!state || !state->IsOpen())
+        throw std::runtime_error("The window of the element has closed.");
+    return state->CallScript(domCall, DomArguments(operation, handle.id, argumentJson));
+}
+
 } // namespace
 
 namespace Backend {
 
 Value CallDom(const ElementHandle& handle, const char* operation, const Value& argument) {
-    const auto state = handle.state.lock();
-    if (!state || !state->IsOpen())
-        throw std::runtime_error("The window of the element has closed.");
-    const JsonValue result = state->CallScript(
-        domCall, DomArguments(operation, handle.id, EncodeValue(argument, nullptr)));
+    std::shared_ptr<WindowState> state;
+    const JsonValue result =
+        CallDomScript(handle, operation, EncodeValue(argument, nullptr), state);
     return DecodeValue(&result, state);
+}
+
+std::vector<Value> CallDomSteps(const ElementHandle& handle, const std::vector<Value>& steps) {
+    std::shared_ptr<WindowState> state;
+    const JsonValue result = CallDomScript(handle, "steps", EncodeValues(steps, nullptr), state);
+    return DecodeValues(&result, state);
 }
 
 std::optional<Element> ElementAnswered(const ElementHandle& handle, const Value& answer) {

@@ -90,4 +90,13 @@ Value DecodeValue(const JsonValue* encoded, const std::weak_ptr<WindowState>& so
     return Value();
 }
 
+std::vector<Value> DecodeValues(const JsonValue* array, const std::weak_ptr<WindowState>& source) {
+    std::vector<Value> values;
+    if (!array || array->kind != JsonValue::Kind::Array)
+        return values;
+    for (const JsonValue& item : array->items)
+        values.push_back(DecodeValue(&item, source));
+    return values;
+}
+
 } // namespace Tarnwick::Engine::Backend

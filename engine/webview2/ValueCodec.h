@@ -32,5 +32,7 @@ std::string MissingReply();
 
 // A value from an encoded {t, v} object; functions become references into `source`'s table.
 Value DecodeValue(const JsonValue* encoded, const std::weak_ptr<WindowState>& source);
+// The values of an array of encoded objects; none when it is no array.
+std::vector<Value> DecodeValues(const JsonValue* array, const std::weak_ptr<WindowState>& source);
 
 } // namespace Tarnwick::Engine::Backend

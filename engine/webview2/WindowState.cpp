@@ -487,10 +487,7 @@ void WindowState::OnWebMessage(const std::string& json) {
         reply->Reject("A malformed message reached native code.");
         return;
     }
-    std::vector<Value> arguments;
-    if (const JsonValue* args = body->Member("args"))
-        for (const JsonValue& item : args->items)
-            arguments.push_back(DecodeValue(&item, keep));
+    const std::vector<Value> arguments = DecodeValues(body->Member("args"), keep);
     ++callsInProgress;
     AnswerScriptCall(*this, handler.get(), name->text, arguments, std::move(reply));
     --callsInProgress;

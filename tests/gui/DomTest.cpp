@@ -1,6 +1,7 @@
 #include "GuiSession.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace Tarnwick::Testing {
 namespace {
@@ -77,6 +78,46 @@ TEST_F(DomTest, MissingElementsAndBadSelectors) {
     EXPECT_THROW(root->SelectFirst("#["), std::runtime_error);
     // The selector is matched below the element it is asked of.
     EXPECT_FALSE(Find("#list").SelectFirst("#name"));
+}
+
+TEST_F(DomTest, StepsRunInOrderInOneCallAndStopAtAMissingElement) {
+    OpenMain();
+    using Op = Engine::ElementStep::Operation;
+    auto root = main->Root();
+    ASSERT_TRUE(root);
+    const std::vector<Value> answers = root->Apply({
+        {"#name", Op::SetValue, Value::String("Grace \"&\" <Hopper>")},
+        {"#name", Op::GetValue, Value()},
+        {"#count", Op::SetValue, Value::Int(7)},
+        {"#count", Op::GetValue, Value()},
+        {"#flag", Op::SetChecked, Value::Bool(false)},
+        {"#flag", Op::IsChecked, Value()},
+        {"#off", Op::IsChecked, Value()},
+    });
+    const std::vector<Value> expected = {Value(),           Value::String("Grace \"&\" <Hopper>"),
+                                         Value(),           Value::Int(7),
+                                         Value(),           Value::Bool(false),
+                                         Value::Bool(false)};
+    EXPECT_EQ(answers, expected);
+
+    // The steps before the missing element are done; neither it nor the ones after it.
+    const std::vector<Value> partial = root->Apply({
+        {"#name", Op::SetValue, Value::String("Ada")},
+        {"#no_such_element", Op::SetValue, Value::String("lost")},
+        {"#off", Op::SetChecked, Value::Bool(true)},
+    });
+    EXPECT_EQ(partial.size(), 1u);
+    EXPECT_EQ(Find("#name").GetValue(), Value::String("Ada"));
+    EXPECT_FALSE(Find("#off").IsChecked());
+
+    // No step leaves a handle behind; selectors are matched below the element asked.
+    const int held = HandlesHeld();
+    EXPECT_EQ(
+        root->Apply({{"#name", Op::GetValue, Value()}, {"#off", Op::IsChecked, Value()}}).size(),
+        2u);
+    EXPECT_EQ(HandlesHeld(), held);
+    EXPECT_TRUE(Find("#list").Apply({{"#name", Op::GetValue, Value()}}).empty());
+    EXPECT_THROW(root->Apply({{"#[", Op::GetValue, Value()}}), std::runtime_error);
 }
 
 TEST_F(DomTest, HandlesAreReleasedOnEveryPath) {
