@@ -37,14 +37,11 @@ void BusyRetryWorker(BusyRetryParams params) {
             params.Result = Engine::Value::Bool(true);
         },
         [&] {
-            return std::vector<Engine::Value>{
+            return SuccessArguments(
                 params.Result,
-                Engine::Value::Int(0),
-                Engine::Value::String(""),
-                Engine::Value::Bool(busy),
-                Engine::Value::Bool(next.has_value()),
-                Engine::Value::Int(next ? static_cast<std::int32_t>(next->wait.count()) : 0),
-                Engine::Value::String(next ? next->statusText : "")};
+                {Engine::Value::Bool(busy), Engine::Value::Bool(next.has_value()),
+                 Engine::Value::Int(next ? static_cast<std::int32_t>(next->wait.count()) : 0),
+                 Engine::Value::String(next ? next->statusText : "")});
         });
 }
 

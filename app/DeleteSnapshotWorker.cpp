@@ -11,10 +11,7 @@ void DeleteSnapshotWorker(DeleteSnapshotParams params) {
             Vm::RunDeleteSnapshot(params.CommandLine, params.TimeoutSeconds);
             params.Result = Engine::Value::Bool(true);
         },
-        [&] {
-            return std::vector<Engine::Value>{params.Result, Engine::Value::Int(0),
-                                              Engine::Value::String("")};
-        });
+        [&] { return SuccessArguments(params.Result); });
 }
 
 } // namespace Tarnwick::App

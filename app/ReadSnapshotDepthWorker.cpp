@@ -34,15 +34,12 @@ void ReadSnapshotDepthWorker(ReadSnapshotDepthParams params) {
             params.Result = Engine::Value::Bool(true);
         },
         [&] {
-            return std::vector<Engine::Value>{
-                params.Result,
-                Engine::Value::Int(0),
-                Engine::Value::String(""),
-                Engine::Value::Int(depth),
-                Engine::Value::Int(Vm::SnapshotsLeftBeforeDepthLimit(depth)),
-                Engine::Value::Int(static_cast<std::int32_t>(needed)),
-                Engine::Value::Bool(wouldPassLimit),
-                Engine::Value::Int(firstNumber)};
+            return SuccessArguments(params.Result,
+                                    {Engine::Value::Int(depth),
+                                     Engine::Value::Int(Vm::SnapshotsLeftBeforeDepthLimit(depth)),
+                                     Engine::Value::Int(static_cast<std::int32_t>(needed)),
+                                     Engine::Value::Bool(wouldPassLimit),
+                                     Engine::Value::Int(firstNumber)});
         });
 }
 

@@ -23,11 +23,7 @@ void TakeSnapshotWorker(TakeSnapshotParams params) {
                        : Vm::ParseTakenSnapshotUuid(output).value_or("");
             params.Result = Engine::Value::Bool(true);
         },
-        [&] {
-            return std::vector<Engine::Value>{params.Result, Engine::Value::Int(0),
-                                              Engine::Value::String(""),
-                                              Engine::Value::String(uuid)};
-        });
+        [&] { return SuccessArguments(params.Result, {Engine::Value::String(uuid)}); });
 }
 
 } // namespace Tarnwick::App

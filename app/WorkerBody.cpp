@@ -36,6 +36,12 @@ public:
 
 } // namespace
 
+std::vector<Engine::Value> SuccessArguments(const Engine::Value& result,
+                                            std::vector<Engine::Value> answers) {
+    answers.insert(answers.begin(), {result, Engine::Value::Int(0), Engine::Value::String("")});
+    return answers;
+}
+
 void CallBackOnUiThread(const NativeCallRecord& record,
                         const std::vector<Engine::Value>& arguments) {
     GuiThreadExecutor::Execute([&] {

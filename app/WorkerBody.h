@@ -22,6 +22,11 @@ namespace Tarnwick::App {
 void RunWorkerBody(NativeCallRecord& record, const std::function<void()>& steps,
                    const std::function<std::vector<Engine::Value>()>& successArguments);
 
+// A worker's success callback arguments: `result`, error ID 0 and an empty text, then the
+// call's own answers.
+std::vector<Engine::Value> SuccessArguments(const Engine::Value& result,
+                                            std::vector<Engine::Value> answers = {});
+
 // Calls the record's callback with `arguments` on the UI thread and waits until it has run.
 void CallBackOnUiThread(const NativeCallRecord& record,
                         const std::vector<Engine::Value>& arguments);
