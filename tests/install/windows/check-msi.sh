@@ -21,8 +21,11 @@ fail() { echo "check-msi $case: $*" >&2; exit 1; }
 [ -f "$msi" ] && [ -f "$zip" ] || fail "no packages in $build: run cpack there first"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-msi-XXXXXX")
+# Only the server of the prefix booted here is stopped: the WINEPREFIX this script inherits is the
+# one the other Windows tests run in at the same time (tools/run-tests).
+own_prefix=
 cleanup() {
-    if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+    if [ -n "$own_prefix" ]; then WINEPREFIX=$own_prefix wineserver -k >/dev/null 2>&1 || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -72,6 +75,7 @@ older_version() {
 # --- Wine ------------------------------------------------------------------------------------
 boot_prefix() {
     export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+    own_prefix=$WINEPREFIX
     # No menu entries or file associations on the machine running the test.
     export WINEDLLOVERRIDES="mscoree,mshtml=,winedbg.exe=d,winemenubuilder.exe=d"
     unset DISPLAY WAYLAND_DISPLAY TZ
