@@ -8,8 +8,6 @@
 namespace Tarnwick::Engine::Backend {
 namespace {
 
-constexpr std::string_view servedRoot = "this://app/";
-
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -47,9 +45,9 @@ std::optional<std::string> Unescape(std::string_view text) {
 } // namespace
 
 std::optional<std::string> ResourcePathFor(const std::string& uri, const std::string& prefix) {
-    if (uri.compare(0, servedRoot.size(), servedRoot) != 0)
+    if (!IsServedUri(uri))
         return std::nullopt;
-    std::string rest = uri.substr(servedRoot.size());
+    std::string rest = uri.substr(ServedRoot.size());
     rest = rest.substr(0, rest.find_first_of("?#"));
     if (rest.compare(0, 2, "//") == 0)
         rest.erase(0, 2);

@@ -1,5 +1,6 @@
 // Modal dialogue windows over a window of the app.
 
+#include "engine/AppResourcePath.h"
 #include "engine/webkitgtk/GObjectPtr.h"
 #include "engine/webkitgtk/WindowState.h"
 
@@ -10,10 +11,10 @@ namespace Tarnwick::Engine::Backend {
 void WindowState::OpenDialog(const std::string& url, std::optional<std::string> parametersJson,
                              int width, int height, std::unique_ptr<ScriptReply> reply) {
     const char* base = webkit_web_view_get_uri(view);
-    const GCharPtr resolved(g_uri_resolve_relative(base ? base : "this://app/", url.c_str(),
+    const GCharPtr resolved(g_uri_resolve_relative(base ? base : ServedRoot.data(), url.c_str(),
                                                    G_URI_FLAGS_NONE, nullptr));
     const std::string target = resolved ? resolved.get() : "";
-    if (std::string_view(target).substr(0, 11) != "this://app/") {
+    if (!IsServedUri(target)) {
         reply->Reject("A dialogue can show only documents of this://app/: " + url);
         return;
     }

@@ -1,5 +1,6 @@
 #include "engine/webkitgtk/WindowState.h"
 
+#include "engine/AppResourcePath.h"
 #include "engine/BridgeScript.h"
 #include "engine/Engine.h"
 #include "engine/webkitgtk/EngineContext.h"
@@ -15,7 +16,6 @@
 namespace Tarnwick::Engine::Backend {
 namespace {
 
-constexpr std::string_view servedRoot = "this://app/";
 // The script-message handler the bridge posts to.
 constexpr const char* BridgeMessageHandler = "tarnwick";
 constexpr const char* defaultTitle = "Tarnwick";
@@ -314,8 +314,7 @@ gboolean WindowState::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
         how == WEBKIT_NAVIGATION_TYPE_RELOAD || how == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
     const bool wanted = how == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                         (how == WEBKIT_NAVIGATION_TYPE_OTHER && state.documentRequested);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && wanted &&
-        target.substr(0, servedRoot.size()) == servedRoot) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && wanted && IsServedUri(target)) {
         state.documentRequested = false;
         webkit_policy_decision_use(decision);
         return TRUE;

@@ -1,5 +1,6 @@
 // Modal dialogue windows over a window of the app.
 
+#include "engine/AppResourcePath.h"
 #include "engine/webview2/WindowState.h"
 
 #include <string_view>
@@ -7,19 +8,17 @@
 namespace Tarnwick::Engine::Backend {
 namespace {
 
-constexpr std::string_view servedRoot = "this://app/";
-
 // `url` resolved against the document `base` (both this://app/ URIs): absolute URIs stay, a
 // leading "/" starts at the root, anything else is relative to the document's folder.
 std::string Resolve(const std::string& base, const std::string& url) {
     if (url.find("://") != std::string::npos)
         return url;
     if (!url.empty() && url.front() == '/')
-        return std::string(servedRoot) + url.substr(1);
+        return std::string(ServedRoot) + url.substr(1);
     const std::string folder = base.substr(0, base.find_first_of("?#"));
     const std::size_t slash = folder.rfind('/');
-    return (slash == std::string::npos || slash < servedRoot.size() - 1
-                ? std::string(servedRoot)
+    return (slash == std::string::npos || slash < ServedRoot.size() - 1
+                ? std::string(ServedRoot)
                 : folder.substr(0, slash + 1)) +
            url;
 }
@@ -28,8 +27,8 @@ std::string Resolve(const std::string& base, const std::string& url) {
 
 void WindowState::OpenDialog(const std::string& url, std::optional<std::string> parametersJson,
                              int width, int height, std::unique_ptr<ScriptReply> reply) {
-    const std::string target = Resolve(uri.empty() ? std::string(servedRoot) : uri, url);
-    if (std::string_view(target).substr(0, servedRoot.size()) != servedRoot) {
+    const std::string target = Resolve(uri.empty() ? std::string(ServedRoot) : uri, url);
+    if (!IsServedUri(target)) {
         reply->Reject("A dialogue can show only documents of this://app/: " + url);
         return;
     }

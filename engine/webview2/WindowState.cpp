@@ -18,7 +18,6 @@
 namespace Tarnwick::Engine::Backend {
 namespace {
 
-constexpr std::string_view servedRoot = "this://app/";
 constexpr const wchar_t* defaultTitle = L"Tarnwick";
 constexpr int mainMinimumWidth = 490;
 constexpr int mainMinimumHeight = 470;
@@ -498,7 +497,7 @@ bool WindowState::OnNavigationStarting(const std::string& target, NavigationKind
     // A reload or a step back (whoever asks) would throw the page's state away.
     const bool browsing = kind != NavigationKind::NewDocument;
     const bool wanted = !browsing && (userInitiated || documentRequested);
-    if (wanted && target.compare(0, servedRoot.size(), servedRoot) == 0) {
+    if (wanted && IsServedUri(target)) {
         documentRequested = false;
         // A new document: what was asked of the old one gets no answer any more.
         FailRunningScripts("The document has changed while native code was waiting for it.");
