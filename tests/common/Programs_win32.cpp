@@ -1,4 +1,5 @@
 #include "common/Programs.h"
+#include "common/Standin.h"
 #include "common/TempFolder.h"
 #include "common/TestPlatform.h"
 #include "common/WindowsProcesses.h"
@@ -136,8 +137,8 @@ Finished RunToEnd(const std::vector<std::string>& argv) {
     return {static_cast<int>(code), ReadFileBytes(outputPath)};
 }
 
-// A kill's exit code, told apart from the program's own codes.
-constexpr UINT KilledExitCode = 0xDEAD;
+// A kill's exit code, told apart from the program's own codes (the stand-in's runs end so too).
+const UINT KilledCode = static_cast<UINT>(KilledExitCode);
 
 struct RunningProgram::State {
     Windows::StartedProcess started;
@@ -190,11 +191,11 @@ bool RunningProgram::Running() {
 bool RunningProgram::KillAndWait() {
     if (!Running())
         return false;
-    ::TerminateProcess(state->started.process.Get(), KilledExitCode);
+    ::TerminateProcess(state->started.process.Get(), KilledCode);
     ::WaitForSingleObject(state->started.process.Get(), INFINITE);
     state->ended = true;
     DWORD code = 0;
-    return ::GetExitCodeProcess(state->started.process.Get(), &code) && code == KilledExitCode;
+    return ::GetExitCodeProcess(state->started.process.Get(), &code) && code == KilledCode;
 }
 
 long long CurrentProcessId() {
@@ -210,7 +211,7 @@ bool ProcessExists(long long pid) {
 
 bool KillProcess(long long pid) {
     UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid)));
-    return process.Valid() && ::TerminateProcess(process.Get(), KilledExitCode);
+    return process.Valid() && ::TerminateProcess(process.Get(), KilledCode);
 }
 
 } // namespace Tarnwick::Testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Tarnwick::Testing {
 
@@ -25,6 +26,8 @@ private:
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// The names of a folder's entries, sorted.
+std::vector<std::string> EntryNames(const std::string& folder);
 
 // Whether this process may write files whatever their permissions say (root on POSIX).
 bool PermissionsAreBypassed();

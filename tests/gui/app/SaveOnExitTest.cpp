@@ -18,7 +18,7 @@ namespace {
 
 enum class ClosePath { WindowManager, DocumentCloseButton, Program };
 
-struct Case {
+struct CloseCase {
     ClosePath path;
     bool saveOnExit;
 };
@@ -29,19 +29,19 @@ std::string SettingsPath() {
     return folder + "Tarnwick.config";
 }
 
-std::string CaseText(const Case& c) {
+std::string CaseText(const CloseCase& c) {
     const char* paths[] = {"WindowManager", "DocumentCloseButton", "Program"};
     return std::string(paths[static_cast<int>(c.path)]) + (c.saveOnExit ? "On" : "Off");
 }
 
-void PrintTo(const Case& c, std::ostream* out) {
+void PrintTo(const CloseCase& c, std::ostream* out) {
     *out << CaseText(c);
 }
 
-class SaveOnExit : public ::testing::TestWithParam<Case> {};
+class SaveOnExit : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(SaveOnExit, EveryWayOfClosingSavesAsTheSwitchSays) {
-    const Case c = GetParam();
+    const CloseCase c = GetParam();
     AppConfig::AppConfig before;
     before.SetAppVersion();
     before.SetConfigVersion();
@@ -168,17 +168,17 @@ TEST(UnreadableSettings, AreShownOnceAndTheFileIsLeftAsItIs) {
     EXPECT_TRUE(std::filesystem::is_directory(SettingsPath()));
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+std::string CaseName(const ::testing::TestParamInfo<CloseCase>& param) {
     return CaseText(param.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClosePaths, SaveOnExit,
-                         ::testing::Values(Case{ClosePath::WindowManager, true},
-                                           Case{ClosePath::WindowManager, false},
-                                           Case{ClosePath::DocumentCloseButton, true},
-                                           Case{ClosePath::DocumentCloseButton, false},
-                                           Case{ClosePath::Program, true},
-                                           Case{ClosePath::Program, false}),
+                         ::testing::Values(CloseCase{ClosePath::WindowManager, true},
+                                           CloseCase{ClosePath::WindowManager, false},
+                                           CloseCase{ClosePath::DocumentCloseButton, true},
+                                           CloseCase{ClosePath::DocumentCloseButton, false},
+                                           CloseCase{ClosePath::Program, true},
+                                           CloseCase{ClosePath::Program, false}),
                          CaseName);
 
 } // namespace

@@ -12,14 +12,6 @@ using namespace Tarnwick::Testing;
 
 namespace {
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(AtomicFile, CreatesAndReplacesWithTheExactBytes) {
     TempFolder folder;
     const std::string path = folder / "file";
@@ -30,7 +22,7 @@ TEST(AtomicFile, CreatesAndReplacesWithTheExactBytes) {
     EXPECT_EQ(ReadFileBytes(path), "2");
     ASSERT_TRUE(AppConfig::Platform::ReplaceFileAtomically(NativePath(path), ""));
     EXPECT_EQ(ReadFileBytes(path), "");
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"file"});
+    EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"file"});
 }
 
 TEST(AtomicFile, FailureLeavesNothingBehind) {
@@ -40,7 +32,7 @@ TEST(AtomicFile, FailureLeavesNothingBehind) {
     std::filesystem::create_directory(folder / "taken");
     WriteFileBytes(folder / "taken/inside", "keep");
     EXPECT_FALSE(AppConfig::Platform::ReplaceFileAtomically(NativePath(folder / "taken"), "x"));
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"taken"});
+    EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"taken"});
     EXPECT_EQ(ReadFileBytes(folder / "taken/inside"), "keep");
 }
 
@@ -56,7 +48,7 @@ TEST(AtomicFile, ReadOnlyFileIsRefused) {
                                            std::filesystem::perms::others_read);
     EXPECT_FALSE(AppConfig::Platform::ReplaceFileAtomically(NativePath(path), "new"));
     EXPECT_EQ(ReadFileBytes(path), "old");
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"file"});
+    EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"file"});
 }
 
 } // namespace

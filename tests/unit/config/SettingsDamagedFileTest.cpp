@@ -13,10 +13,6 @@ using namespace Tarnwick::Testing;
 
 namespace {
 
-std::string Framed(const std::string& name, const std::string& detail) {
-    return "Exception in <<Tarnwick::AppConfig::" + name + ">>.\n\n" + detail;
-}
-
 std::string Repeated(const std::string& text, int times) {
     std::string repeated;
     for (int i = 0; i < times; ++i)
@@ -34,12 +30,6 @@ std::string WithinRoot(const std::string& inside) {
     return file.insert(file.find("<tarnwick>") + 10, inside);
 }
 
-SettingsValues Defaults() {
-    SettingsValues values;
-    values.vboxPath = "/opt/vbox";
-    return values;
-}
-
 class SettingsDamagedFile : public ::testing::Test {
 protected:
     // Reading fails with `reason` (ID 25); saving fails with it too (ID 36) and leaves the file
@@ -53,9 +43,10 @@ protected:
         EXPECT_FALSE(AppConfig::WriteAppConfig(&config, false));
         EXPECT_FALSE(AppConfig::WriteAppConfig(&config, true));
         EXPECT_TRUE(ReadSettingsFile() == file) << "the refused file was changed";
-        ExpectReports(reports.Reports(), {{25, Framed("ReadAppConfig", reason)},
-                                          {36, Framed("WriteAppConfig", reason)},
-                                          {36, Framed("WriteAppConfig", reason)}});
+        ExpectReports(reports.Reports(),
+                      {{25, ExceptionReport("AppConfig::ReadAppConfig", reason)},
+                       {36, ExceptionReport("AppConfig::WriteAppConfig", reason)},
+                       {36, ExceptionReport("AppConfig::WriteAppConfig", reason)}});
     }
 
     // Reading gives `expected`, and saves keep it.

@@ -27,6 +27,16 @@ std::string ReadSettingsFile() {
     return ReadFileBytes(SettingsFilePath());
 }
 
+std::string ExceptionReport(const std::string& where, const std::string& detail) {
+    return "Exception in <<Tarnwick::" + where + ">>.\n\n" + detail;
+}
+
+SettingsValues Defaults() {
+    SettingsValues values;
+    values.vboxPath = "/opt/vbox";
+    return values;
+}
+
 std::string CrLfLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines)

@@ -25,6 +25,9 @@ std::string SettingsFilePath();
 void WriteSettingsFile(const std::string& bytes); // creates the folder chain
 std::string ReadSettingsFile();
 
+// The error reporter's text for an exception caught in Tarnwick::<where> ("AppConfig::...").
+std::string ExceptionReport(const std::string& where, const std::string& detail);
+
 // Lines joined with CR LF after each, as the file holds them.
 std::string CrLfLines(const std::vector<std::string>& lines);
 
@@ -72,6 +75,8 @@ struct SettingsValues {
     bool operator==(const SettingsValues&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const SettingsValues& values);
+// The default settings with "vbox_path" /opt/vbox, as Entries() writes them.
+SettingsValues Defaults();
 
 // The settings and both versions of a record.
 struct RecordValues {

@@ -14,20 +14,10 @@ using namespace Tarnwick::Testing;
 
 namespace {
 
-SettingsValues Defaults() {
-    SettingsValues values;
-    values.vboxPath = "/opt/vbox";
-    return values;
-}
-
 template <class Change> SettingsValues DefaultsWith(Change change) {
     SettingsValues values = Defaults();
     change(values);
     return values;
-}
-
-std::string Framed(const std::string& name, const std::string& detail) {
-    return "Exception in <<Tarnwick::" + name + ">>.\n\n" + detail;
 }
 
 class SettingsReader : public ::testing::Test {
@@ -257,17 +247,17 @@ TEST_F(SettingsReader, RefusedFiles) {
     const std::string retrieve = "AppConfig::RetrieveSettingValue";
     const std::string version = "AppConfig::RetrieveVersionValue";
     const auto withoutKey = [&](const std::string& key, std::int32_t id) {
-        return std::pair{
-            Document(Entries({{key, ""}})),
-            std::vector<LoggedError>{
-                {id, Framed(retrieve, "Could not find \"" + key + "\" setting in parsed XML.")},
-                {25, Framed(read, "Could not retrieve \"" + key + "\".")}}};
+        return std::pair{Document(Entries({{key, ""}})),
+                         std::vector<LoggedError>{
+                             {id, ExceptionReport(retrieve, "Could not find \"" + key +
+                                                                "\" setting in parsed XML.")},
+                             {25, ExceptionReport(read, "Could not retrieve \"" + key + "\".")}}};
     };
     const auto withVersions = [&](const std::string& versions, std::int32_t id,
                                   const std::string& detail, const std::string& readDetail) {
         return std::pair{Document(Entries(), versions),
-                         std::vector<LoggedError>{{id, Framed(version, detail)},
-                                                  {25, Framed(read, readDetail)}}};
+                         std::vector<LoggedError>{{id, ExceptionReport(version, detail)},
+                                                  {25, ExceptionReport(read, readDetail)}}};
     };
     const auto appWithout = [&](const std::string& part) {
         std::string entry = AppVersionEntry;
@@ -277,29 +267,30 @@ TEST_F(SettingsReader, RefusedFiles) {
     };
     const auto badNumber = [&](const std::string& key, const std::string& content, std::int32_t id,
                                const std::string& detail) {
-        return std::pair{
-            Document(Entries({{key, Entry(key, content)}})),
-            std::vector<LoggedError>{{id, Framed(retrieve, detail)},
-                                     {25, Framed(read, "Could not retrieve \"" + key + "\".")}}};
+        return std::pair{Document(Entries({{key, Entry(key, content)}})),
+                         std::vector<LoggedError>{
+                             {id, ExceptionReport(retrieve, detail)},
+                             {25, ExceptionReport(read, "Could not retrieve \"" + key + "\".")}}};
     };
 
     struct Case {
         const char* what;
         std::pair<std::string, std::vector<LoggedError>> fileAndReports;
     } cases[] = {
-        {"empty file", {"", {{25, Framed(read, "Could not find \"tarnwick\" node.")}}}},
+        {"empty file", {"", {{25, ExceptionReport(read, "Could not find \"tarnwick\" node.")}}}},
         {"only a byte-order mark",
-         {"\xEF\xBB\xBF", {{25, Framed(read, "Could not find \"tarnwick\" node.")}}}},
-        {"not XML", {"hello", {{25, Framed(read, "expected <")}}}},
+         {"\xEF\xBB\xBF", {{25, ExceptionReport(read, "Could not find \"tarnwick\" node.")}}}},
+        {"not XML", {"hello", {{25, ExceptionReport(read, "expected <")}}}},
         {"cut short",
          {DefaultSettingsText("/x").substr(0, DefaultSettingsText("/x").find("<setting ")),
-          {{25, Framed(read, "unexpected end of data")}}}},
+          {{25, ExceptionReport(read, "unexpected end of data")}}}},
         {"unquoted attribute",
-         {"<tarnwick a=1></tarnwick>", {{25, Framed(read, "expected ' or \"")}}}},
-        {"another root", {"<other/>", {{25, Framed(read, "Could not find \"tarnwick\" node.")}}}},
+         {"<tarnwick a=1></tarnwick>", {{25, ExceptionReport(read, "expected ' or \"")}}}},
+        {"another root",
+         {"<other/>", {{25, ExceptionReport(read, "Could not find \"tarnwick\" node.")}}}},
         {"no versions",
          {"<tarnwick><settings>" + Entries() + "</settings></tarnwick>",
-          {{25, Framed(read, "Could not find \"versions\" node.")}}}},
+          {{25, ExceptionReport(read, "Could not find \"versions\" node.")}}}},
         {"no app version",
          withVersions(ConfigVersionEntry, 30, "Could not find \"app\" version type in parsed XML.",
                       "Cannot retrieve app version.")},
@@ -318,17 +309,17 @@ TEST_F(SettingsReader, RefusedFiles) {
          {Document(Entries(),
                    R"(<version type="app" major="0" minor="0" revision="0" build="1"/>)" +
                        ConfigVersionEntry),
-          {{3, Framed("Version::Version::SetVersion", "Invalid version part.")},
-           {25, Framed(read, "Could not obtain app version from config document.")}}}},
+          {{3, ExceptionReport("Version::Version::SetVersion", "Invalid version part.")},
+           {25, ExceptionReport(read, "Could not obtain app version from config document.")}}}},
         {"config version refused",
          {Document(Entries(),
                    AppVersionEntry +
                        R"(<version type="config" major="1" minor="-1" revision="0" build="0"/>)"),
-          {{3, Framed("Version::Version::SetVersion", "Invalid version part.")},
-           {25, Framed(read, "Could not obtain config version from config document.")}}}},
+          {{3, ExceptionReport("Version::Version::SetVersion", "Invalid version part.")},
+           {25, ExceptionReport(read, "Could not obtain config version from config document.")}}}},
         {"no settings",
          {"<tarnwick><versions>" + AppVersionEntry + ConfigVersionEntry + "</versions></tarnwick>",
-          {{25, Framed(read, "Could not find \"settings\" node.")}}}},
+          {{25, ExceptionReport(read, "Could not find \"settings\" node.")}}}},
         {"no is_save_on_exit", withoutKey("is_save_on_exit", 26)},
         {"no is_first_snap_immediate", withoutKey("is_first_snap_immediate", 26)},
         {"no num_snaps", withoutKey("num_snaps", 27)},
@@ -346,16 +337,16 @@ TEST_F(SettingsReader, RefusedFiles) {
         // A later setting may be missing, but one that is there reads like the others.
         {"keep newest \"yes\"",
          {Document(Entries() + Entry("is_keep_newest", "yes", "2")),
-          {{26, Framed(retrieve, "invalid stoi argument")},
-           {25, Framed(read, "Could not retrieve \"is_keep_newest\".")}}}},
+          {{26, ExceptionReport(retrieve, "invalid stoi argument")},
+           {25, ExceptionReport(read, "Could not retrieve \"is_keep_newest\".")}}}},
         {"snapshots to keep without a number",
          {Document(Entries() + Entry("keep_newest", "<![CDATA[5]]>", "2")),
-          {{27, Framed(retrieve, "invalid stoi argument")},
-           {25, Framed(read, "Could not retrieve \"keep_newest\".")}}}},
+          {{27, ExceptionReport(retrieve, "invalid stoi argument")},
+           {25, ExceptionReport(read, "Could not retrieve \"keep_newest\".")}}}},
         {"retry busy \"on\"",
          {Document(Entries() + Entry("is_retry_busy", "on", "3")),
-          {{26, Framed(retrieve, "invalid stoi argument")},
-           {25, Framed(read, "Could not retrieve \"is_retry_busy\".")}}}},
+          {{26, ExceptionReport(retrieve, "invalid stoi argument")},
+           {25, ExceptionReport(read, "Could not retrieve \"is_retry_busy\".")}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,11 +361,11 @@ TEST_F(SettingsReader, ReportsReachTheErrorLog) {
     RemoveErrorLog();
     WriteSettingsFile(Document(Entries({{"snaps_timeout", ""}})));
     EXPECT_EQ(AppConfig::ReadAppConfig(), nullptr);
-    ExpectReports(
-        LoggedErrors(),
-        {{27, Framed("AppConfig::RetrieveSettingValue",
-                     "Could not find \"snaps_timeout\" setting in parsed XML.")},
-         {25, Framed("AppConfig::ReadAppConfig", "Could not retrieve \"snaps_timeout\".")}});
+    ExpectReports(LoggedErrors(),
+                  {{27, ExceptionReport("AppConfig::RetrieveSettingValue",
+                                        "Could not find \"snaps_timeout\" setting in parsed XML.")},
+                   {25, ExceptionReport("AppConfig::ReadAppConfig",
+                                        "Could not retrieve \"snaps_timeout\".")}});
 }
 
 TEST_F(SettingsReader, LookupsCheckTheirArguments) {
@@ -408,16 +399,17 @@ TEST_F(SettingsReader, LookupsCheckTheirArguments) {
     EXPECT_EQ(number, -3);
     EXPECT_TRUE(flag);
     EXPECT_EQ(string, "5"); // plain text as the first child
-    ExpectReports(reports.Reports(),
-                  {{38, Framed("AppConfig::XmlGetFirstChildWithAttr", "Invalid XML node parent.")},
-                   {39, Framed("AppConfig::XmlGetNumChildren", "Invalid XML node.")},
-                   {27, Framed("AppConfig::RetrieveSettingValue", "Invalid XML node parent.")},
-                   {26, Framed("AppConfig::RetrieveSettingValue", "Invalid value pointer.")},
-                   {29, Framed("AppConfig::RetrieveSettingValue", "Could not find CDATA node.")},
-                   {26, Framed("AppConfig::RetrieveSettingValue",
-                               "Could not find \"missing\" setting in parsed XML.")},
-                   {30, Framed("AppConfig::RetrieveVersionValue", "Invalid XML node parent.")},
-                   {30, Framed("AppConfig::RetrieveVersionValue", "Invalid version instance.")}});
+    ExpectReports(
+        reports.Reports(),
+        {{38, ExceptionReport("AppConfig::XmlGetFirstChildWithAttr", "Invalid XML node parent.")},
+         {39, ExceptionReport("AppConfig::XmlGetNumChildren", "Invalid XML node.")},
+         {27, ExceptionReport("AppConfig::RetrieveSettingValue", "Invalid XML node parent.")},
+         {26, ExceptionReport("AppConfig::RetrieveSettingValue", "Invalid value pointer.")},
+         {29, ExceptionReport("AppConfig::RetrieveSettingValue", "Could not find CDATA node.")},
+         {26, ExceptionReport("AppConfig::RetrieveSettingValue",
+                              "Could not find \"missing\" setting in parsed XML.")},
+         {30, ExceptionReport("AppConfig::RetrieveVersionValue", "Invalid XML node parent.")},
+         {30, ExceptionReport("AppConfig::RetrieveVersionValue", "Invalid version instance.")}});
 }
 
 } // namespace

@@ -42,14 +42,6 @@ private:
     std::string path;
 };
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(SettingsTemporaryFiles, SaveRemovesLeftoversOfGoneWritersOnly) {
     OwnDataFolder dataFolder;
     CaptureReports reports;
@@ -92,7 +84,7 @@ TEST(SettingsTemporaryFiles, SaveRemovesLeftoversOfGoneWritersOnly) {
     if (!OnWindows)
         expected.push_back(".Tarnwick.config.6.6.tmp");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Names(folder), expected);
+    EXPECT_EQ(EntryNames(folder), expected);
     EXPECT_EQ(ReadFileBytes(saving.Path()), "partial");
     EXPECT_EQ(ReadSettingsFile(), DefaultSettingsText(""));
     EXPECT_TRUE(reports.Reports().empty());

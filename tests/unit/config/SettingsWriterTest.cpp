@@ -16,10 +16,6 @@ using namespace Tarnwick::Testing;
 
 namespace {
 
-std::string Framed(const std::string& name, const std::string& detail) {
-    return "Exception in <<Tarnwick::AppConfig::" + name + ">>.\n\n" + detail;
-}
-
 // A record whose every setting differs from the defaults.
 // Every setting away from its default, so a setting that is not written or read shows.
 const SettingsValues Saved{true, true, 20,    30,   40,   "/new", "NewVm", "New_",
@@ -249,7 +245,8 @@ TEST_F(SettingsWriterTest, UnparsableFileStaysByteIdentical) {
         WriteSettingsFile(file);
         EXPECT_FALSE(AppConfig::WriteAppConfig(&config, false));
         EXPECT_EQ(ReadSettingsFile(), file);
-        ExpectReports(caught.Reports(), {{36, Framed("WriteAppConfig", parserMessage)}});
+        ExpectReports(caught.Reports(),
+                      {{36, ExceptionReport("AppConfig::WriteAppConfig", parserMessage)}});
     }
 }
 
@@ -265,18 +262,21 @@ TEST_F(SettingsWriterTest, FailuresReportInnermostFirst) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_NE(entry.path().extension(), ".tmp") << "left behind: " << entry.path();
     std::vector<LoggedError> expected = {
-        {36, Framed("WriteAppConfig", "Could not retrieve app config.")},
-        {37, Framed("WriteNewAppConfig", "Could not retrieve app config.")},
-        {36, Framed("WriteAppConfig", "The settings file \"" + SettingsFilePath() +
-                                          "\" cannot be read: it is a folder, not a file.")}};
+        {36, ExceptionReport("AppConfig::WriteAppConfig", "Could not retrieve app config.")},
+        {37, ExceptionReport("AppConfig::WriteNewAppConfig", "Could not retrieve app config.")},
+        {36, ExceptionReport("AppConfig::WriteAppConfig",
+                             "The settings file \"" + SettingsFilePath() +
+                                 "\" cannot be read: it is a folder, not a file.")}};
     // No data folder (no test can make Windows' known-folder query fail).
     if (!OnWindows) {
         ScopedEnv dataHome("XDG_DATA_HOME", "relative");
         ScopedEnv home("HOME", nullptr);
         EXPECT_FALSE(AppConfig::WriteAppConfig(&config, false));
         expected.push_back(
-            {23, Framed("GetAppDataPath", "Failed to obtain user local app data directory path.")});
-        expected.push_back({36, Framed("WriteAppConfig", "Could not get config file path.")});
+            {23, ExceptionReport("AppConfig::GetAppDataPath",
+                                 "Failed to obtain user local app data directory path.")});
+        expected.push_back(
+            {36, ExceptionReport("AppConfig::WriteAppConfig", "Could not get config file path.")});
     }
     ExpectReports(reports.Reports(), expected);
 }
@@ -297,16 +297,17 @@ TEST_F(SettingsWriterTest, DocumentFunctionsCheckTheirArguments) {
     EXPECT_FALSE(AppConfig::AppendSettingsNode(&document, settings, "", std::string("v")));
     EXPECT_FALSE(AppConfig::UpdateSettingsNodeValue(&document, settings, false, "", false));
     EXPECT_EQ(settings->first_node(), nullptr);
-    ExpectReports(reports.Reports(),
-                  {{22, Framed("AppendAllocateAttribute", "Invalid XML document.")},
-                   {22, Framed("AppendAllocateAttribute", "Invalid XML node.")},
-                   {22, Framed("AppendAllocateAttribute", "Invalid attribute name.")},
-                   {22, Framed("AppendAllocateAttribute", "Invalid attribute value.")},
-                   {18, Framed("AppendSettingsNode", "Invalid XML document.")},
-                   {19, Framed("AppendSettingsNode", "Invalid settings XML node.")},
-                   {21, Framed("AppendSettingsNode", "Invalid setting name.")},
-                   {18, Framed("AppendSettingsNode", "Invalid setting name.")},
-                   {32, Framed("UpdateSettingsNodeValue", "Could not set setting : .")}});
+    ExpectReports(
+        reports.Reports(),
+        {{22, ExceptionReport("AppConfig::AppendAllocateAttribute", "Invalid XML document.")},
+         {22, ExceptionReport("AppConfig::AppendAllocateAttribute", "Invalid XML node.")},
+         {22, ExceptionReport("AppConfig::AppendAllocateAttribute", "Invalid attribute name.")},
+         {22, ExceptionReport("AppConfig::AppendAllocateAttribute", "Invalid attribute value.")},
+         {18, ExceptionReport("AppConfig::AppendSettingsNode", "Invalid XML document.")},
+         {19, ExceptionReport("AppConfig::AppendSettingsNode", "Invalid settings XML node.")},
+         {21, ExceptionReport("AppConfig::AppendSettingsNode", "Invalid setting name.")},
+         {18, ExceptionReport("AppConfig::AppendSettingsNode", "Invalid setting name.")},
+         {32, ExceptionReport("AppConfig::UpdateSettingsNodeValue", "Could not set setting : .")}});
 }
 
 TEST_F(SettingsWriterTest, KeepsTheFilePermissions) {

@@ -13,13 +13,13 @@ using Tarnwick::Vm::ProgressLineReader;
 
 namespace {
 
-struct Case {
+struct OutputCase {
     const char* what;
     std::string output;
     std::optional<int> percent;
 };
 
-const std::vector<Case> Cases = {
+const std::vector<OutputCase> Cases = {
     {"nothing yet", "", std::nullopt},
     {"the first step", "0%...", 0},
     {"plain, under way", "0%...10%...20%...", 20},
@@ -41,7 +41,7 @@ const std::vector<Case> Cases = {
 };
 
 TEST(ProgressLineTest, TheLastCompletePercentageOfTheProgressLine) {
-    for (const Case& c : Cases)
+    for (const OutputCase& c : Cases)
         EXPECT_EQ(LastProgressPercent(c.output), c.percent) << c.what;
 }
 
