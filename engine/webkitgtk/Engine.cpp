@@ -51,10 +51,16 @@ void DisableHiddenPageTimerThrottling(WebKitSettings* settings) {
 // So unless the user chose a renderer, GTK leaves GL off as it opens the display and WebKit keeps
 // to shared-memory buffers. (The switches stay set: removing a variable while GTK's threads read
 // the environment is not safe; programs opened for the user do not get them.)
+//
+// WebKit would still start EGL in this process, loading the GL driver (with LLVM, about 20 MB),
+// only to learn the GPU's render node and pass it to the web process, which opens it for DMA-BUF
+// buffers alone. With those off, the web process is told of no node and this process loads no
+// driver.
 void PreferSoftwareRendering() {
     if (!Backend::SetForThisProcess("GSK_RENDERER", "cairo"))
         return;
-    Backend::SetForThisProcess("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+    if (Backend::SetForThisProcess("WEBKIT_DISABLE_DMABUF_RENDERER", "1"))
+        Backend::SetForThisProcess("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
     Backend::SetForThisProcess("GDK_DEBUG", "gl-disable");
 }
 

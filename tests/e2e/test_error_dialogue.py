@@ -94,7 +94,7 @@ class ErrorDialogueTest(TarnwickTestCase):
         self.assertTrue(documents_titled('Application Error'))
         # What the window set for its own drawing stays out of the mail program's environment.
         inherited = {line.split('=', 1)[0] for line in Path(f'{record}.env').read_text().splitlines()}
-        for own in ('GSK_RENDERER', 'GDK_DEBUG', 'WEBKIT_DISABLE_DMABUF_RENDERER'):
+        for own in ('GSK_RENDERER', 'GDK_DEBUG', 'WEBKIT_DISABLE_DMABUF_RENDERER', 'WEBKIT_WEB_RENDER_DEVICE_FILE'):
             if own not in os.environ:
                 self.assertNotIn(own, inherited)
 

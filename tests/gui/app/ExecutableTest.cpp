@@ -44,6 +44,7 @@ void WaitUntilPainted(const std::string& windowId) {
 struct ClosedRun {
     Finished run;
     std::string windowClass;
+    std::string appMappings; // the app process's /proc/<pid>/maps while it showed its document
 };
 
 // Runs the executable on the current display until its window is managed, then has the window
@@ -59,6 +60,9 @@ ClosedRun RunUntilTheWindowManagerClosesIt() {
                 const std::string id = found.substr(0, found.find('\n'));
                 closed.windowClass = RunToEnd({"xprop", "-id", id, "WM_CLASS"}).output;
                 WaitUntilPainted(id);
+                const std::string pid = RunToEnd({"xdotool", "getwindowpid", id}).output;
+                closed.appMappings =
+                    ReadFileBytes("/proc/" + pid.substr(0, pid.find('\n')) + "/maps");
                 RunToEnd({"wmctrl", "-c", "Tarnwick"});
                 return;
             }
@@ -80,6 +84,23 @@ TEST(Executable, ShowsItsWindowAndExitsZeroWhenTheWindowManagerClosesIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     EXPECT_EQ(closed.windowClass,
               "WM_CLASS(STRING) = \"com.brackenholt.Tarnwick\", \"com.brackenholt.Tarnwick\"\n");
+}
+
+// Drawing with cairo, the window's own process never starts GL: no GL driver (with LLVM, tens of
+// megabytes) is loaded into it, though the web process still loads one.
+TEST(Executable, TheAppProcessLoadsNoGlDriver) {
+    VirtualDisplay display(true);
+    display.MakeCurrent();
+    // As on a desktop where the user chose no renderer.
+    const ScopedEnv renderer("GSK_RENDERER", nullptr);
+    const ScopedEnv dmabuf("WEBKIT_DISABLE_DMABUF_RENDERER", nullptr);
+    const ScopedEnv gdkDebug("GDK_DEBUG", nullptr);
+    const ScopedEnv renderNode("WEBKIT_WEB_RENDER_DEVICE_FILE", nullptr);
+    const ClosedRun closed = RunUntilTheWindowManagerClosesIt();
+    EXPECT_EQ(closed.run.exitCode, 0) << closed.run.output;
+    ASSERT_NE(closed.appMappings.find("libwebkitgtk"), std::string::npos) << "not the app's maps";
+    for (const char* driver : {"libEGL_mesa", "_dri.so", "libLLVM"})
+        EXPECT_EQ(closed.appMappings.find(driver), std::string::npos) << driver;
 }
 
 // A desktop without a session bus (a kiosk, a plain X server) has no accessibility bus either:
