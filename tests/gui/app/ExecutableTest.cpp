@@ -60,9 +60,12 @@ ClosedRun RunUntilTheWindowManagerClosesIt() {
                 const std::string id = found.substr(0, found.find('\n'));
                 closed.windowClass = RunToEnd({"xprop", "-id", id, "WM_CLASS"}).output;
                 WaitUntilPainted(id);
+                // Left empty when the pid cannot be told: a throw here would end the whole
+                // program, the window still open; the test then fails on the empty maps.
                 const std::string pid = RunToEnd({"xdotool", "getwindowpid", id}).output;
-                closed.appMappings =
-                    ReadFileBytes("/proc/" + pid.substr(0, pid.find('\n')) + "/maps");
+                const std::string maps = "/proc/" + pid.substr(0, pid.find('\n')) + "/maps";
+                if (!pid.empty() && FileExists(maps))
+                    closed.appMappings = ReadFileBytes(maps);
                 RunToEnd({"wmctrl", "-c", "Tarnwick"});
                 return;
             }
