@@ -111,18 +111,22 @@ function bindEvents() {
   });
 }
 
-// The form is busy (for screen readers, too) until it has been filled and checked.
+// The form is busy (for screen readers, too) and not drawn until it has been filled and checked.
+// It is shown whatever happens on the way: a form left hidden would leave nothing to put right.
 async function onReady() {
   bIsMaximized = false;
-  await view.tisPopulateAboutWindow().catch(() => false);
-  await view.tisPopulateFormValues().catch(() => false);
-  await form.validateVboxPath();
-  form.validateVmName();
-  form.validateSnapsPrefix();
-  form.validateNumSnaps();
-  form.validateSnapsInterval();
-  form.validateKeepNewest();
-  document.body.removeAttribute('aria-busy');
+  try {
+    await view.tisPopulateAboutWindow().catch(() => false);
+    await view.tisPopulateFormValues().catch(() => false);
+    await form.validateVboxPath();
+    form.validateVmName();
+    form.validateSnapsPrefix();
+    form.validateNumSnaps();
+    form.validateSnapsInterval();
+    form.validateKeepNewest();
+  } finally {
+    document.body.removeAttribute('aria-busy');
+  }
   // The first thing to choose is the machine, unless the folder has to be put right first.
   if (document.activeElement === document.body || document.activeElement === null)
     (form.objIsValid.vBoxPath ? machineList() : $('#vbox_path > input')).focus();

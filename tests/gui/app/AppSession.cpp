@@ -16,7 +16,7 @@
 namespace Tarnwick::Testing {
 
 int RunApp(const std::string& document, const std::function<void()>& scenario,
-           bool withWindowManager, const char* documents) {
+           bool withWindowManager, const char* documents, const std::string& watcher) {
     static std::unique_ptr<VirtualDisplay> display;
     display = std::make_unique<VirtualDisplay>(withWindowManager);
     display->MakeCurrent();
@@ -25,14 +25,21 @@ int RunApp(const std::string& document, const std::function<void()>& scenario,
 
     struct Pending {
         std::function<void()> scenario;
+        std::string watcher;
     };
     // The idle source owns the scenario until it has run.
-    auto pending = std::make_unique<Pending>(Pending{scenario});
+    auto pending = std::make_unique<Pending>(Pending{scenario, watcher});
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         [](gpointer data) -> gboolean {
             const std::unique_ptr<Pending> owned(static_cast<Pending*>(data));
             try {
+                if (!owned->watcher.empty()) {
+                    if (WaitFor("location.href.startsWith('this://app/')"))
+                        Eval(owned->watcher);
+                    else
+                        ADD_FAILURE() << "the document was never committed";
+                }
                 if (!WaitFor("document.readyState === 'complete'"))
                     ADD_FAILURE() << "the document never loaded";
                 owned->scenario();
