@@ -1,7 +1,7 @@
 // Tarnwick's own start-up path (engine start, AppMain, the real main document from the
 // compiled-in bundle), measured from the moment the driver started this process until the form
-// is filled: the settings read, the folder checked and the machine list answered by VBoxManage
-// (the stand-in the driver installed).
+// is filled (the settings read, the folder checked and the machine list answered by VBoxManage,
+// the stand-in the driver installed), and until a frame has been painted after that.
 #include "MeasureWhenLoaded.h"
 #include "app/AppMain.h"
 #include "app/ApplicationId.h"
@@ -24,23 +24,26 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 
 // Asks the page only once its document has loaded: a script call into a web process that is
 // still starting or parsing would queue behind that work and slow down what it measures.
-bool FormFilled() {
+// Returns the main window's view once the form is filled.
+WebKitWebView* FilledFormView() {
     Tarnwick::App::MainWindow* mainWindow = Tarnwick::App::MainWindow::Current();
     if (mainWindow == nullptr)
-        return false;
+        return nullptr;
+    WebKitWebView* view = Tarnwick::Engine::Backend::NativeView(mainWindow->GetWindow());
     static const gulong watching =
-        g_signal_connect(Tarnwick::Engine::Backend::NativeView(mainWindow->GetWindow()),
-                         "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+        g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
     if (!documentLoaded || watching == 0)
-        return false;
+        return nullptr;
     try {
-        return mainWindow->GetWindow()
-                   .Evaluate("const row = document.querySelector('#vm_name [role=option]');"
-                             "return !!document.body && !document.body.hasAttribute('aria-busy')"
-                             " && !!row && row.dataset.value !== '0';")
-                   .ToInt() == 1;
+        const bool filled =
+            mainWindow->GetWindow()
+                .Evaluate("const row = document.querySelector('#vm_name [role=option]');"
+                          "return !!document.body && !document.body.hasAttribute('aria-busy')"
+                          " && !!row && row.dataset.value !== '0';")
+                .ToInt() == 1;
+        return filled ? view : nullptr;
     } catch (...) {
-        return false; // no document yet
+        return nullptr; // no document yet
     }
 }
 
@@ -51,7 +54,7 @@ int main() {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }
-    Tarnwick::Bench::MeasureWhen(&FormFilled, [] {
+    Tarnwick::Bench::MeasureWhen(&FilledFormView, [] {
         if (Tarnwick::App::MainWindow* mainWindow = Tarnwick::App::MainWindow::Current())
             mainWindow->GetWindow().Close();
     });

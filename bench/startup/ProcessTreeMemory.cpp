@@ -95,8 +95,9 @@ std::int64_t WallClockNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-std::string ReadyLine(std::int64_t readyNs, double readyCpuMs, const TreeMemory& memory) {
-    return "ready_ns=" + std::to_string(readyNs) +
+std::string ReadyLine(std::int64_t readyNs, std::int64_t drawnNs, double readyCpuMs,
+                      const TreeMemory& memory) {
+    return "ready_ns=" + std::to_string(readyNs) + " drawn_ns=" + std::to_string(drawnNs) +
            " cpu_ms=" + std::to_string(static_cast<std::int64_t>(readyCpuMs)) +
            " pss_kb=" + std::to_string(memory.pssKb) + " rss_kb=" + std::to_string(memory.rssKb) +
            " uss_kb=" + std::to_string(memory.ussKb) +

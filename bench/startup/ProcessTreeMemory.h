@@ -26,7 +26,9 @@ double ProcessTreeCpuMs(int rootPid);
 // CLOCK_REALTIME in nanoseconds: comparable between the driver and the programs it starts.
 std::int64_t WallClockNs();
 
-// The line a measured program prints once its document is ready and memory has settled.
-std::string ReadyLine(std::int64_t readyNs, double readyCpuMs, const TreeMemory& memory);
+// The line a measured program prints once its document is ready, a frame has been painted after
+// that (`drawnNs`) and memory has settled.
+std::string ReadyLine(std::int64_t readyNs, std::int64_t drawnNs, double readyCpuMs,
+                      const TreeMemory& memory);
 
 } // namespace Tarnwick::Bench

@@ -27,6 +27,7 @@ namespace {
 
 struct Sample {
     double startupMs;
+    double drawnMs; // until a frame has been painted after the start
     double cpuMs;
     double pssMb;
     double rssMb;
@@ -100,6 +101,7 @@ Sample Run(const std::string& program) {
     int status = 0;
     waitpid(pid, &status, 0);
     return {static_cast<double>(Field(output, "ready_ns") - startNs) / 1e6,
+            static_cast<double>(Field(output, "drawn_ns") - startNs) / 1e6,
             static_cast<double>(Field(output, "cpu_ms")),
             static_cast<double>(Field(output, "pss_kb")) / 1024.0,
             static_cast<double>(Field(output, "rss_kb")) / 1024.0,
@@ -137,11 +139,13 @@ int main(int argc, char** argv) {
         // Alternated, so that a change in the machine's load hits both alike.
         app.push_back(Run(TARNWICK_BENCH_APP));
         bare.push_back(Run(TARNWICK_BENCH_BARE));
-        std::printf("run %d: tarnwick %.0f ms (CPU %.0f ms) %.1f MB PSS (%d processes) | bare %.0f "
-                    "ms (CPU %.0f ms) %.1f MB PSS (%d processes)\n",
-                    i + 1, app.back().startupMs, app.back().cpuMs, app.back().pssMb,
-                    app.back().processes, bare.back().startupMs, bare.back().cpuMs,
-                    bare.back().pssMb, bare.back().processes);
+        std::printf("run %d: tarnwick %.0f ms (drawn %.0f ms, CPU %.0f ms) %.1f MB PSS (%d "
+                    "processes) | bare %.0f ms (drawn %.0f ms, CPU %.0f ms) %.1f MB PSS (%d "
+                    "processes)\n",
+                    i + 1, app.back().startupMs, app.back().drawnMs, app.back().cpuMs,
+                    app.back().pssMb, app.back().processes, bare.back().startupMs,
+                    bare.back().drawnMs, bare.back().cpuMs, bare.back().pssMb,
+                    bare.back().processes);
     }
     auto median = [](const std::vector<Sample>& samples, double Sample::*field) {
         std::vector<double> values;
@@ -150,6 +154,8 @@ int main(int argc, char** argv) {
         return Median(values);
     };
     const double appMs = median(app, &Sample::startupMs), bareMs = median(bare, &Sample::startupMs);
+    const double appDrawnMs = median(app, &Sample::drawnMs);
+    const double bareDrawnMs = median(bare, &Sample::drawnMs);
     const double appPss = median(app, &Sample::pssMb), barePss = median(bare, &Sample::pssMb);
     const double appRss = median(app, &Sample::rssMb), bareRss = median(bare, &Sample::rssMb);
     const double appUss = median(app, &Sample::ussMb), bareUss = median(bare, &Sample::ussMb);
@@ -157,6 +163,9 @@ int main(int argc, char** argv) {
     std::printf("median start to usable window: tarnwick (form filled) %.0f ms, bare (page loaded) "
                 "%.0f ms, ratio %.3f (goal <= 0.85)\n",
                 appMs, bareMs, appMs / bareMs);
+    std::printf("median start to the first frame painted after that: tarnwick %.0f ms, bare %.0f "
+                "ms, ratio %.3f\n",
+                appDrawnMs, bareDrawnMs, appDrawnMs / bareDrawnMs);
     std::printf("median CPU time to a usable window (all processes): tarnwick %.0f ms, bare %.0f "
                 "ms, ratio %.3f\n",
                 appCpu, bareCpu, appCpu / bareCpu);
