@@ -26,11 +26,13 @@ int Count(const std::string& test) {
 }
 
 TEST(MainDocumentStart, NoFrameDrawsTheFormBeforeItIsFilledAndChecked) {
+    bool watched = false;
     int busyFrames = 0, formDrawnWhileBusy = 0, barDrawnWhileBusy = 0, filledFormDrawn = 0;
     RunApp(
         "main.html",
         [&] {
-            if (WaitFor("startFrames.some((frame) => !frame.busy)")) {
+            watched = WaitFor("startFrames.some((frame) => !frame.busy)");
+            if (watched) {
                 busyFrames = Count("frame.busy");
                 formDrawnWhileBusy = Count("frame.busy && frame.form");
                 barDrawnWhileBusy = Count("frame.busy && frame.bar");
@@ -39,6 +41,7 @@ TEST(MainDocumentStart, NoFrameDrawsTheFormBeforeItIsFilledAndChecked) {
             CloseMainWindow();
         },
         false, ApplicationDocuments, FrameWatcher);
+    ASSERT_TRUE(watched) << "no frame was watched once the form was ready";
     if (busyFrames == 0)
         GTEST_SKIP() << "the form was ready before the first frame";
     EXPECT_EQ(formDrawnWhileBusy, 0);
