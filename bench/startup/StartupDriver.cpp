@@ -27,7 +27,7 @@ namespace {
 
 struct Sample {
     double startupMs;
-    double drawnMs; // until a frame has been painted after the start
+    double drawnMs; // until a frame has been painted after the ready moment
     double cpuMs;
     double pssMb;
     double rssMb;
