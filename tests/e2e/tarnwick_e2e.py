@@ -74,6 +74,13 @@ def run(argv, **kwargs):
     return subprocess.run(argv, check=True, capture_output=True, text=True, **kwargs)
 
 
+def is_transient(wid):
+    """Whether an X window is transient for another (a dialogue over its opener); a window gone
+    meanwhile counts as one, since it is no main window either."""
+    found = subprocess.run(['xprop', '-id', str(wid), 'WM_TRANSIENT_FOR'], capture_output=True, text=True)
+    return found.returncode != 0 or 'window id #' in found.stdout
+
+
 # ---------------------------------------------------------------------------------------------
 # Files the app writes
 
@@ -507,15 +514,17 @@ class App:
 
     # -- windows --
     def window_ids(self):
-        """X windows of the app's process, newest last."""
+        """Viewable X windows of the app's process."""
         found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(self.process.pid)],
                                capture_output=True, text=True).stdout.split()
         return [int(w) for w in found]
 
     def main_window(self):
+        # A dialogue bears the main window's title until its document names it: the main window
+        # is the one that is transient for no other.
         def find_main():
             for wid in self.window_ids():
-                if xdotool('getwindowname', wid) == self.MAIN_TITLE:
+                if xdotool('getwindowname', wid) == self.MAIN_TITLE and not is_transient(wid):
                     return wid
             return None
         return wait_until(find_main, what='the main window')
