@@ -75,10 +75,8 @@ def run(argv, **kwargs):
 
 
 def is_transient(wid):
-    """Whether an X window is transient for another (a dialogue over its opener); a window gone
-    meanwhile counts as one, since it is no main window either."""
-    found = subprocess.run(['xprop', '-id', str(wid), 'WM_TRANSIENT_FOR'], capture_output=True, text=True)
-    return found.returncode != 0 or 'window id #' in found.stdout
+    """Whether an X window is transient for another (a dialogue over its opener)."""
+    return 'window id #' in run(['xprop', '-id', str(wid), 'WM_TRANSIENT_FOR']).stdout
 
 
 # ---------------------------------------------------------------------------------------------
