@@ -4,6 +4,7 @@
 #include "vm/ChildProcessPlatform.h"
 #include "vm/CommandLine.h"
 #include "vm/FailureDetail.h"
+#include "vm/LostStart.h"
 #include "vm/ProgressLine.h"
 
 #include <algorithm>
@@ -77,7 +78,8 @@ bool ChildProcess::CreateChildProc() {
             Raise("Pipe must be created before the child process can be created.");
         // The text names the Windows call on every platform: it is the same failure. The
         // detail names the program and the system's words, so the user can fix the folder.
-        if (const Platform::SystemErrorCode error = Platform::StartChild(*run, commandLine))
+        if (const Platform::SystemErrorCode error = StartRetryingLostStarts(
+                [&] { return Platform::StartChild(*run, commandLine); }, Platform::StartWasLost))
             Raise(WithDetail(WithErrorCode("Failed to create child process.\n\"CreateProcess\" did "
                                            "not succeed, last error code is : ",
                                            error),

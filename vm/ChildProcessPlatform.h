@@ -28,6 +28,10 @@ PipeOutcome CreateOutputPipe(RunHandle& run, SystemErrorCode& error);
 // program's own standard input. 0 on success, else the system's error code.
 SystemErrorCode StartChild(Run& run, const std::string& commandLine);
 
+// Whether a start failed so before the program ran any of its code; such a start may be tried
+// again with the same run.
+bool StartWasLost(SystemErrorCode code);
+
 // The system's own words for an error code (strerror, FormatMessage).
 std::string SystemErrorMessage(SystemErrorCode code);
 

@@ -236,6 +236,11 @@ SystemErrorCode StartChild(Run& run, const std::string& commandLine) {
     return 0;
 }
 
+// posix_spawn answers only once the program has been executed or has failed to be.
+bool StartWasLost(SystemErrorCode) {
+    return false;
+}
+
 std::string SystemErrorMessage(SystemErrorCode code) {
     // strerror's text, without its shared buffer: workers may ask at the same time.
     return std::generic_category().message(static_cast<int>(code));

@@ -238,6 +238,10 @@ SystemErrorCode StartChild(Run& run, const std::string& commandLine) {
     return 0;
 }
 
+bool StartWasLost(SystemErrorCode code) {
+    return code == ERROR_INTERNAL_ERROR;
+}
+
 std::string SystemErrorMessage(SystemErrorCode code) {
     // The system's text in the ANSI code page, the program's narrow text.
     char* text = nullptr;
