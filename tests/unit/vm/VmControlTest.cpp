@@ -9,7 +9,7 @@ using namespace Tarnwick::Vm;
 
 namespace {
 
-const std::string Progress(SnapshotProgressText);
+const std::string CompleteProgress(SnapshotProgressText);
 // What the command lines append to the folder: the separator and VBoxManage's name.
 const std::string Program = Tarnwick::Testing::OnWindows ? "\\VBoxManage.exe" : "/VBoxManage";
 
@@ -103,7 +103,7 @@ TEST(VmControlTest, ListVmsCommandLine) {
 }
 
 TEST(VmControlTest, SnapshotRunSucceedsOnlyWithExitCode0AndALineThatBeginsWithTheProgressText) {
-    ASSERT_EQ(Progress.size(), 63u);
+    ASSERT_EQ(CompleteProgress.size(), 63u);
     const std::string noProgress =
         "Take snapshot command did not output the expected result.\n\nVBoxManage output :\n";
     const std::string exitText =
@@ -113,24 +113,25 @@ TEST(VmControlTest, SnapshotRunSucceedsOnlyWithExitCode0AndALineThatBeginsWithTh
         "VBoxManage: error: Cannot take another snapshot for machine 'vm', because it exceeds "
         "the maximum snapshot depth limit. Please delete some earlier snapshot which you no "
         "longer need\n";
-    const std::string shortProgress = Progress.substr(0, 62);
+    const std::string shortProgress = CompleteProgress.substr(0, 62);
     const std::tuple<std::int32_t, std::string, std::optional<std::string>> cases[] = {
-        {0, Progress, std::nullopt},
-        {0, Progress + "\nSnapshot taken. UUID: 6f1c\n", std::nullopt},
-        {0, Progress + "\r\nwarning\r\n", std::nullopt},
+        {0, CompleteProgress, std::nullopt},
+        {0, CompleteProgress + "\nSnapshot taken. UUID: 6f1c\n", std::nullopt},
+        {0, CompleteProgress + "\r\nwarning\r\n", std::nullopt},
         // A non-zero exit code fails even after the progress text, and shows why.
-        {1, Progress + "\n", exitText + "1\nVBoxManage output :\n" + Progress + "\n"},
+        {1, CompleteProgress + "\n",
+         exitText + "1\nVBoxManage output :\n" + CompleteProgress + "\n"},
         {1, depthLimit, exitText + "1\nVBoxManage output :\n" + depthLimit},
         {137, "", exitText + "137\nVBoxManage output :\n"},
         {-1, "", exitText + "-1\nVBoxManage output :\n"},
         {0, "", noProgress},
         {0, shortProgress, noProgress + shortProgress},
-        {0, " " + Progress, noProgress + " " + Progress},
+        {0, " " + CompleteProgress, noProgress + " " + CompleteProgress},
         {0, "0%...\nVBoxManage: error: x\r\n", noProgress + "0%...\nVBoxManage: error: x\r\n"},
         // Lines before the progress text are not the command's (warnings); it must begin a line.
-        {0, "WARNING: x\n" + Progress + "\n", std::nullopt},
-        {0, "WARNING: x\r\n\r\n" + Progress, std::nullopt},
-        {0, "WARNING: " + Progress, noProgress + "WARNING: " + Progress},
+        {0, "WARNING: x\n" + CompleteProgress + "\n", std::nullopt},
+        {0, "WARNING: x\r\n\r\n" + CompleteProgress, std::nullopt},
+        {0, "WARNING: " + CompleteProgress, noProgress + "WARNING: " + CompleteProgress},
     };
     for (const auto& [exitCode, output, expected] : cases)
         EXPECT_EQ(JudgeSnapshotRun(exitCode, output), expected) << exitCode << " " << output;
@@ -159,27 +160,27 @@ TEST(VmControlTest, TheNewSnapshotsUuidIsReadFromTheTakesOutput) {
     const std::string uuid = "6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c";
     const std::string line = "Snapshot taken. UUID: " + uuid;
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {Progress + "\n" + line + "\n", uuid},
-        {Progress + "\r\n" + line + "\r\n", uuid},
-        {Progress + "\n" + line, uuid},
+        {CompleteProgress + "\n" + line + "\n", uuid},
+        {CompleteProgress + "\r\n" + line + "\r\n", uuid},
+        {CompleteProgress + "\n" + line, uuid},
         // stdout may be flushed before the progress ends up in the pipe.
-        {line + "\n" + Progress + "\n", uuid},
-        {Progress + "\nWARNING: The snapshot folder is almost full\n" + line + "\n", uuid},
-        {Progress + "\n" + line + "\nextra\n", uuid},
-        {Progress + "\nSnapshot taken. UUID: 6F1C2A3B-0D4E-4F5A-8B6C-7D8E9F0A1B2C\n",
+        {line + "\n" + CompleteProgress + "\n", uuid},
+        {CompleteProgress + "\nWARNING: The snapshot folder is almost full\n" + line + "\n", uuid},
+        {CompleteProgress + "\n" + line + "\nextra\n", uuid},
+        {CompleteProgress + "\nSnapshot taken. UUID: 6F1C2A3B-0D4E-4F5A-8B6C-7D8E9F0A1B2C\n",
          "6F1C2A3B-0D4E-4F5A-8B6C-7D8E9F0A1B2C"},
         // A line that only looks like it does not count; the real one after it does.
         {"note: Snapshot taken. UUID: " + uuid + "\n", std::nullopt},
         {"Snapshot taken. UUID: 6f1c\n" + line + "\n", uuid},
         {"", std::nullopt},
-        {Progress + "\n", std::nullopt},
-        {Progress + "\nSnapshot taken. UUID: \n", std::nullopt},
-        {Progress + "\nSnapshot taken. UUID: {" + uuid + "}\n", std::nullopt},
-        {Progress + "\n" + line + "0\n", std::nullopt},
-        {Progress + "\n" + line.substr(0, line.size() - 1) + "\n", std::nullopt},
-        {Progress + "\nSnapshot taken. UUID:  " + uuid + "\n", std::nullopt},
+        {CompleteProgress + "\n", std::nullopt},
+        {CompleteProgress + "\nSnapshot taken. UUID: \n", std::nullopt},
+        {CompleteProgress + "\nSnapshot taken. UUID: {" + uuid + "}\n", std::nullopt},
+        {CompleteProgress + "\n" + line + "0\n", std::nullopt},
+        {CompleteProgress + "\n" + line.substr(0, line.size() - 1) + "\n", std::nullopt},
+        {CompleteProgress + "\nSnapshot taken. UUID:  " + uuid + "\n", std::nullopt},
         // Another language: the sentence is not read (the snapshot list names the snapshot).
-        {Progress + "\nСнимок сделан. UUID: " + uuid + "\n", std::nullopt},
+        {CompleteProgress + "\nСнимок сделан. UUID: " + uuid + "\n", std::nullopt},
     };
     for (const auto& [output, expected] : cases)
         EXPECT_EQ(ParseTakenSnapshotUuid(output), expected) << output;
@@ -202,23 +203,24 @@ TEST(VmControlTest, ADeleteSucceedsOnlyWithExitCode0AndALineThatBeginsWithThePro
     const std::string unknown =
         "VBoxManage: error: Could not find a snapshot named '" + uuid + "'\n";
     const std::tuple<std::int32_t, std::string, std::optional<std::string>> cases[] = {
-        {0, announce("s3", uuid) + "\n" + Progress + "\n", std::nullopt},
-        {0, announce("s3", uuid) + "\r\n" + Progress + "\r\n", std::nullopt},
-        {0, Progress + "\n" + announce("s3", uuid) + "\n", std::nullopt},
-        {0, Progress, std::nullopt},
+        {0, announce("s3", uuid) + "\n" + CompleteProgress + "\n", std::nullopt},
+        {0, announce("s3", uuid) + "\r\n" + CompleteProgress + "\r\n", std::nullopt},
+        {0, CompleteProgress + "\n" + announce("s3", uuid) + "\n", std::nullopt},
+        {0, CompleteProgress, std::nullopt},
         // Names are printed raw: line breaks and parentheses in them change nothing.
-        {0, announce("a (" + uuid + ")\nb", uuid) + "\n" + Progress + "\n", std::nullopt},
+        {0, announce("a (" + uuid + ")\nb", uuid) + "\n" + CompleteProgress + "\n", std::nullopt},
         {1, failedMerge, exitText + "1\nVBoxManage output :\n" + failedMerge},
         {1, unknown, exitText + "1\nVBoxManage output :\n" + unknown},
-        {1, announce("s3", uuid) + "\n" + Progress + "\n",
-         exitText + "1\nVBoxManage output :\n" + announce("s3", uuid) + "\n" + Progress + "\n"},
+        {1, announce("s3", uuid) + "\n" + CompleteProgress + "\n",
+         exitText + "1\nVBoxManage output :\n" + announce("s3", uuid) + "\n" + CompleteProgress +
+             "\n"},
         {0, "", noProgress},
         {0, announce("s3", uuid) + "\n", noProgress + announce("s3", uuid) + "\n"},
         // The progress text counts only at the start of a line, and only when complete.
-        {0, announce("s3", uuid) + " " + Progress + "\n",
-         noProgress + announce("s3", uuid) + " " + Progress + "\n"},
-        {0, announce("s3", uuid) + "\n" + Progress.substr(0, 62) + "\n",
-         noProgress + announce("s3", uuid) + "\n" + Progress.substr(0, 62) + "\n"},
+        {0, announce("s3", uuid) + " " + CompleteProgress + "\n",
+         noProgress + announce("s3", uuid) + " " + CompleteProgress + "\n"},
+        {0, announce("s3", uuid) + "\n" + CompleteProgress.substr(0, 62) + "\n",
+         noProgress + announce("s3", uuid) + "\n" + CompleteProgress.substr(0, 62) + "\n"},
     };
     for (const auto& [exitCode, output, expected] : cases)
         EXPECT_EQ(JudgeSnapshotDelete(exitCode, output), expected) << exitCode << " " << output;
