@@ -108,6 +108,10 @@ inline constexpr std::int32_t MachineListNotPlaced = 57;
 inline constexpr std::int32_t WorkersStillRunning = 58;
 // The window cannot be shown at all (no web engine, or it failed to start).
 inline constexpr std::int32_t WindowEngineUnavailable = 64;
+// An event of the window's engine could not be handled (it threw).
+inline constexpr std::int32_t WindowEventFailed = 66;
+// The window's page stopped (its render process ended) and was shown again.
+inline constexpr std::int32_t WindowPageFailed = 67;
 } // namespace ErrorId
 
 } // namespace Tarnwick

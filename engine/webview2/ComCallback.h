@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/webview2/CallbackGuard.h"
 #include "engine/webview2/ComPtr.h"
 
 #include <atomic>
@@ -10,8 +11,8 @@
 namespace Tarnwick::Engine::Backend {
 
 // A hand-written COM object for one WebView2 handler interface (a completion or event handler:
-// IUnknown plus one Invoke), calling `body`. COM objects own themselves: the last Release
-// destroys it.
+// IUnknown plus one Invoke), calling `body` inside a WebView2CallbackScope, with no exception
+// leaving it. COM objects own themselves: the last Release destroys it.
 template <typename Interface, typename... Arguments> class ComCallback final : public Interface {
 public:
     using Body = std::function<HRESULT(Arguments...)>;
@@ -42,7 +43,9 @@ public:
         return left;
     }
     HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) override {
-        return body ? body(arguments...) : S_OK;
+        if (!body)
+            return S_OK;
+        return RunWebView2Callback([&] { return body(arguments...); });
     }
 
 private:

@@ -22,8 +22,11 @@ bool IsEditingItem(ICoreWebView2ContextMenuItem* item) {
 } // namespace
 
 bool IsEditingMenuItem(std::wstring_view name) {
+    // WebView2 names an entry by its English label in lower camel case
+    // (ICoreWebView2ContextMenuItem get_Name): Edge's text fields offer "Cut", "Copy", "Paste",
+    // "Paste as plain text" and "Select all" beside Undo, Redo, Emoji and the spelling entries.
     for (const std::wstring_view editing :
-         {L"cut", L"copy", L"paste", L"pasteAndMatchStyle", L"delete", L"selectAll"})
+         {L"cut", L"copy", L"paste", L"pasteAsPlainText", L"selectAll"})
         if (name == editing)
             return true;
     return false;

@@ -28,6 +28,7 @@ std::thread::id uiThread;
 std::string bundlePrefix;
 UriLauncher uriLauncher;
 ICoreWebView2Environment* environment = nullptr;
+std::function<void(const std::string&)> fatalFailureBox;
 
 constexpr const char* runtimeDownload = "https://developer.microsoft.com/microsoft-edge/webview2/";
 
@@ -197,8 +198,16 @@ void ReportFatalFailure(const std::string& text, int code) {
     exitCode = code;
     // The log first: it is kept whatever happens to the box.
     ReportError(ErrorId::WindowEngineUnavailable, Utf8ToNarrow(text));
+    if (fatalFailureBox) {
+        fatalFailureBox(text);
+        return;
+    }
     ::MessageBoxW(nullptr, Utf8ToWide(text).c_str(), L"Tarnwick",
                   MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
+}
+
+void SetFatalFailureBox(std::function<void(const std::string& text)> box) {
+    fatalFailureBox = std::move(box);
 }
 
 std::string DescribeHresult(HRESULT result) {

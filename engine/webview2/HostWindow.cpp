@@ -22,7 +22,8 @@ void RegisterClassOnce(WNDPROC procedure) {
         // The program icon (resource 1, cmake/windows/Program.rc.in), for the taskbar.
         windowClass.hIcon = ::LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
         windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        // Each window paints its own background (WM_ERASEBKGND), in the documents' colour.
+        windowClass.hbrBackground = nullptr;
         windowClass.lpszClassName = className;
         return ::RegisterClassExW(&windowClass);
     }();
@@ -82,12 +83,16 @@ LRESULT HostWindow::HitTestForEdge(std::string_view edge) {
 }
 
 HostWindow::HostWindow(int width, int height, int minimumWidthAt96, int minimumHeightAt96,
-                       HWND ownerWindow, Handlers windowHandlers)
-    : owner(ownerWindow), minimumWidth(minimumWidthAt96), minimumHeight(minimumHeightAt96),
+                       HWND ownerWindow, COLORREF backgroundColor, Handlers windowHandlers)
+    : owner(ownerWindow), background(::CreateSolidBrush(backgroundColor)),
+      minimumWidth(minimumWidthAt96), minimumHeight(minimumHeightAt96),
       handlers(std::move(windowHandlers)) {
     RegisterClassOnce(Procedure);
-    // A pop-up draws no frame or caption; the system menu keeps Alt+F4 and the taskbar's close.
-    const DWORD style = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+    // A pop-up draws no caption (WM_NCCALCSIZE gives the frame to the client area); the system
+    // menu keeps Alt+F4 and the taskbar's close. Windows starts its sizing loop, Snap and snap
+    // layouts only for a window with a sizing frame; dialogues keep their size.
+    const DWORD style = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN |
+                        (owner ? 0 : WS_THICKFRAME);
     ::CreateWindowExW(owner ? 0 : WS_EX_APPWINDOW, className, L"Tarnwick", style, CW_USEDEFAULT,
                       CW_USEDEFAULT, 0, 0, owner, nullptr, ::GetModuleHandleW(nullptr), this);
     if (!window)
@@ -119,6 +124,8 @@ HostWindow::~HostWindow() {
             ::EnableWindow(owner, TRUE);
         ::DestroyWindow(window);
     }
+    if (background)
+        ::DeleteObject(background);
 }
 
 void HostWindow::SetTitle(const std::wstring& title) {
@@ -267,8 +274,23 @@ LRESULT HostWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                        SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_NCCALCSIZE:
+        // The whole window is client area: no frame or caption of the system's shows.
+        if (wParam)
+            return 0;
+        break;
+    case WM_ERASEBKGND: {
+        RECT area{};
+        ::GetClientRect(window, &area);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &area, background);
+        return 1;
+    }
+    case WM_MOVE:
+        if (handlers.moved)
+            handlers.moved();
+        return 0;
     case WM_SIZE:
-        if (handlers.resized) {
+        if (wParam != SIZE_MINIMIZED && handlers.resized) {
             RECT client{};
             ::GetClientRect(window, &client);
             handlers.resized(client);

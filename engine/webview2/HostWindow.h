@@ -19,7 +19,11 @@ namespace Tarnwick::Engine::Backend {
 class HostWindow {
 public:
     struct Handlers {
+        // The client area's new size (never the empty one of a minimized window: the page keeps
+        // its last size, so nothing flashes when the window comes back).
         std::function<void(const RECT& client)> resized;
+        // The window moved on the screen.
+        std::function<void()> moved;
         std::function<void()> destroyed;
         std::function<bool()> busy;
         std::function<void()> focused;
@@ -28,11 +32,13 @@ public:
     };
 
     // A hidden window of width x height at 96 DPI (scaled to the window's DPI), never smaller
-    // than the minimum size nor larger than the work area of its monitor; with an owner, a dialogue
-    // over it, modal until SetModal(false) (the owner is disabled while the dialogue shows and is
-    // modal).
+    // than the minimum size nor larger than the work area of its monitor, painted `background`
+    // until its page draws; with an owner, a dialogue over it, modal until SetModal(false) (the
+    // owner is disabled while the dialogue shows and is modal). A window without an owner has a
+    // sizing frame, which the client area covers: the system's sizing loop, Snap and snap layouts
+    // work with it, and the document draws every pixel.
     HostWindow(int width, int height, int minimumWidth, int minimumHeight, HWND owner,
-               Handlers handlers);
+               COLORREF background, Handlers handlers);
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
@@ -81,6 +87,7 @@ private:
 
     HWND window = nullptr;
     HWND owner = nullptr;
+    HBRUSH background = nullptr;
     UINT dpi = USER_DEFAULT_SCREEN_DPI;
     int minimumWidth;
     int minimumHeight;

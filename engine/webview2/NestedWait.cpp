@@ -1,6 +1,7 @@
 #include "engine/webview2/NestedWait.h"
 
 #include "engine/Engine.h"
+#include "engine/webview2/CallbackGuard.h"
 
 #include <stdexcept>
 #include <windows.h>
@@ -8,6 +9,10 @@
 namespace Tarnwick::Engine::Backend {
 
 void WaitUntil(const std::function<bool()>& done) {
+    // WebView2 would deliver nothing to this loop: refused at once instead of waiting for good.
+    if (!done() && IsInsideWebView2Callback())
+        throw std::runtime_error("Tarnwick's window waited for its page inside an event of the "
+                                 "page, where no answer can come.");
     while (!done()) {
         if (HasStopped())
             throw std::runtime_error("The window has closed while native code was waiting for it.");

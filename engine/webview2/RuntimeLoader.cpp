@@ -2,8 +2,6 @@
 
 #include "engine/webview2/Text.h"
 
-#include <utility>
-
 namespace Tarnwick::Engine::Backend {
 namespace {
 
@@ -31,8 +29,8 @@ template <typename Function> Function Lookup(HMODULE module, const char* name) {
 
 } // namespace
 
-std::optional<RuntimeLoader> RuntimeLoader::Load(std::string& problem) {
-    const std::wstring path = ExecutableFolder() + LoaderFileName;
+std::optional<RuntimeLoader> RuntimeLoader::Load(std::string& problem, std::wstring folder) {
+    const std::wstring path = (folder.empty() ? ExecutableFolder() : folder) + LoaderFileName;
     HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
         problem = WideToUtf8(LoaderFileName) + " could not be loaded from Tarnwick's folder (" +
@@ -47,20 +45,12 @@ std::optional<RuntimeLoader> RuntimeLoader::Load(std::string& problem) {
         problem = WideToUtf8(path) + " is not a WebView2 loader Tarnwick can use.";
         return std::nullopt;
     }
-    return RuntimeLoader(module, create, version);
+    // Never freed (see Load).
+    return RuntimeLoader(create, version);
 }
 
-RuntimeLoader::RuntimeLoader(HMODULE loaded, CreateFunction createFunction,
-                             VersionFunction versionFunction)
-    : module(loaded), create(createFunction), version(versionFunction) {}
-
-RuntimeLoader::RuntimeLoader(RuntimeLoader&& other) noexcept
-    : module(std::exchange(other.module, nullptr)), create(other.create), version(other.version) {}
-
-RuntimeLoader::~RuntimeLoader() {
-    if (module)
-        ::FreeLibrary(module);
-}
+RuntimeLoader::RuntimeLoader(CreateFunction createFunction, VersionFunction versionFunction)
+    : create(createFunction), version(versionFunction) {}
 
 std::optional<std::wstring> RuntimeLoader::InstalledRuntimeVersion(HRESULT& result) const {
     LPWSTR text = nullptr;

@@ -13,13 +13,15 @@ namespace Tarnwick::Engine::Backend {
 
 class RuntimeLoader {
 public:
-    // Loads the DLL beside the executable; `problem` says why not, when it failed.
-    static std::optional<RuntimeLoader> Load(std::string& problem);
+    // Loads the DLL from `folder` (with its trailing separator; the executable's own when empty);
+    // `problem` says why not, when it failed. Once loaded it stays for the rest of the process:
+    // the environment and the controllers it made run on code of the DLL until the very end,
+    // static destruction included.
+    static std::optional<RuntimeLoader> Load(std::string& problem, std::wstring folder = {});
 
-    RuntimeLoader(RuntimeLoader&& other) noexcept;
-    RuntimeLoader& operator=(RuntimeLoader&&) = delete;
-    RuntimeLoader(const RuntimeLoader&) = delete;
-    ~RuntimeLoader();
+    RuntimeLoader(const RuntimeLoader&) = default;
+    RuntimeLoader& operator=(const RuntimeLoader&) = delete;
+    ~RuntimeLoader() = default;
 
     // The installed runtime's version, or nothing when there is none (the HRESULT in `result`).
     std::optional<std::wstring> InstalledRuntimeVersion(HRESULT& result) const;
@@ -33,8 +35,7 @@ private:
         HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
     using VersionFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
-    RuntimeLoader(HMODULE module, CreateFunction create, VersionFunction version);
-    HMODULE module;
+    RuntimeLoader(CreateFunction create, VersionFunction version);
     CreateFunction create;
     VersionFunction version;
 };

@@ -3,15 +3,15 @@
 #include "engine/AppResourcePath.h"
 #include "engine/BridgeScript.h"
 #include "engine/Engine.h"
-#include "engine/webview2/ComCallback.h"
-#include "engine/webview2/ContextMenu.h"
 #include "engine/webview2/EngineContext.h"
 #include "engine/webview2/NestedWait.h"
-#include "engine/webview2/ResourceLookup.h"
 #include "engine/webview2/Text.h"
+#include "engine/webview2/UiThreadQueue.h"
 #include "engine/webview2/ValueCodec.h"
+#include "engine/webview2/WindowBackground.h"
+#include "support/ErrorIds.h"
+#include "support/ErrorReporter.h"
 
-#include <shlwapi.h>
 #include <stdexcept>
 #include <string_view>
 
@@ -39,15 +39,6 @@ bool IsExternalLink(std::string_view uri) {
     return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
-// A COM string result as UTF-8, freed.
-std::string TakeString(LPWSTR text) {
-    if (!text)
-        return std::string();
-    std::string result = WideToUtf8(text);
-    ::CoTaskMemFree(text);
-    return result;
-}
-
 std::string WrappedScript(const std::string& body, const ScriptConstants& constants) {
     std::string declarations;
     for (const auto& [name, literal] : constants)
@@ -55,28 +46,20 @@ std::string WrappedScript(const std::string& body, const ScriptConstants& consta
     return "(async () => {\n" + declarations + body + "\n})()";
 }
 
-// Answers a this://app/ request from the bundle; everything else the filter lets through
-// answers 404, so nothing on disk or network is served in its place.
-void ServeAppResource(ICoreWebView2WebResourceRequestedEventArgs* args) {
-    ComPtr<ICoreWebView2WebResourceRequest> request;
-    LPWSTR requested = nullptr;
-    if (FAILED(args->get_Request(request.Put())) || FAILED(request->get_Uri(&requested)))
-        return;
-    const std::optional<std::string> path = ResourcePathFor(TakeString(requested), BundlePrefix());
-    const std::optional<AppResource> found = path ? FindAppResource(*path) : std::nullopt;
-    ComPtr<IStream> content;
-    if (found)
-        content = ComPtr<IStream>::Adopt(
-            ::SHCreateMemStream(reinterpret_cast<const BYTE*>(found->content.data()),
-                                static_cast<UINT>(found->content.size())));
-    const std::wstring headers =
-        found ? L"Content-Type: " + Utf8ToWide(found->contentType) : L"Content-Type: text/plain";
-    ComPtr<ICoreWebView2WebResourceResponse> response;
-    if (SUCCEEDED(Environment()->CreateWebResourceResponse(content.Get(), found ? 200 : 404,
-                                                           found ? L"OK" : L"Not Found",
-                                                           headers.c_str(), response.Put())))
-        args->put_Response(response.Get());
+// What is queued runs once the WebView2 callback that queued it has returned (UiThreadQueue.h).
+void Later(const std::weak_ptr<WindowState>& weak, std::function<void(WindowState&)> work) {
+    PostToUiThread([weak, work = std::move(work)] {
+        if (const auto self = weak.lock())
+            work(*self);
+    });
 }
+
+void LaunchLater(const std::string& link) {
+    PostToUiThread([link] { LaunchUri(Utf8ToNarrow(link)); });
+}
+
+// Render processes that end again this soon after a reload are not reloaded once more.
+constexpr std::uint64_t reloadQuietMilliseconds = 10000;
 
 } // namespace
 
@@ -94,8 +77,9 @@ std::string BridgePostMessageSource() {
 })(new Map(), 1))JS";
 }
 
-PendingReply::PendingReply(std::int64_t id, std::weak_ptr<WindowState> targetState)
-    : callId(id), target(std::move(targetState)) {}
+PendingReply::PendingReply(std::int64_t id, std::weak_ptr<WindowState> targetState,
+                           std::uint64_t askingDocument)
+    : callId(id), target(std::move(targetState)), document(askingDocument) {}
 
 PendingReply::~PendingReply() {
     if (!sent)
@@ -122,7 +106,9 @@ void PendingReply::Send(const std::string& replyJson) {
     if (sent)
         return;
     sent = true;
-    if (const auto state = target.lock(); state && state->IsOpen())
+    // WebView2 posts to the document of the moment, which counts its own calls from 1 again.
+    if (const auto state = target.lock();
+        state && state->IsOpen() && state->DocumentNumber() == document)
         state->PostJson("{\"reply\":" + std::to_string(callId) +
                         ",\"text\":" + JsonQuote(replyJson) + "}");
 }
@@ -140,8 +126,12 @@ std::shared_ptr<WindowState> WindowState::CreateFrame(std::shared_ptr<ScriptCall
     const std::weak_ptr<WindowState> weak = state;
     HostWindow::Handlers handlers;
     handlers.resized = [weak](const RECT& client) {
-        if (const auto self = weak.lock(); self && self->controller)
-            self->controller->put_Bounds(client);
+        if (const auto self = weak.lock(); self && self->page)
+            self->page->SetBounds(client);
+    };
+    handlers.moved = [weak] {
+        if (const auto self = weak.lock(); self && self->page)
+            self->page->ParentWindowMoved();
     };
     handlers.destroyed = [weak] {
         if (const auto self = weak.lock())
@@ -162,7 +152,7 @@ std::shared_ptr<WindowState> WindowState::CreateFrame(std::shared_ptr<ScriptCall
     const HWND ownerWindow = opener && opener->frame ? opener->frame->Handle() : nullptr;
     state->frame = std::make_unique<HostWindow>(width, height, state->isMain ? mainMinimumWidth : 0,
                                                 state->isMain ? mainMinimumHeight : 0, ownerWindow,
-                                                std::move(handlers));
+                                                WindowBackground(), std::move(handlers));
     return state;
 }
 
@@ -171,26 +161,21 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
                                                  int height) {
     auto state = CreateFrame(std::move(handler), std::move(dialog), width, height);
 
-    // Shared with the completion handler, which may come after this wait gave up.
+    // Shared with the completion, which may come after this wait gave up.
     struct Creation {
         bool done = false;
         HRESULT result = E_FAIL;
-        ComPtr<ICoreWebView2Controller> controller;
+        std::unique_ptr<WebPage> page;
     };
     const auto creation = std::make_shared<Creation>();
-    if (state->frame->IsOpen() && Environment()) {
-        const auto completed =
-            ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                        ICoreWebView2Controller*>::
-                Make(IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                     [creation](HRESULT outcome, ICoreWebView2Controller* controller) {
-                         creation->result = outcome;
-                         creation->controller = ComPtr<ICoreWebView2Controller>::Retain(controller);
-                         creation->done = true;
-                         return S_OK;
-                     });
+    if (state->frame->IsOpen()) {
         creation->result =
-            Environment()->CreateCoreWebView2Controller(state->frame->Handle(), completed.Get());
+            CurrentPageFactory()(state->frame->Handle(), state->EventsForPage(),
+                                 [creation](HRESULT outcome, std::unique_ptr<WebPage> made) {
+                                     creation->result = outcome;
+                                     creation->page = std::move(made);
+                                     creation->done = true;
+                                 });
         if (SUCCEEDED(creation->result)) {
             try {
                 WaitUntil([&creation] { return creation->done; });
@@ -199,188 +184,113 @@ std::shared_ptr<WindowState> WindowState::Create(std::shared_ptr<ScriptCallHandl
             }
         }
     }
-    const HRESULT result = creation->result;
-    if (!state->AttachController(result, creation->controller.Get())) {
-        const std::string text = "Tarnwick's window could not show its documents: the WebView2 "
-                                 "controller could not be created.\n\n" +
-                                 DescribeHresult(result);
-        if (state->isMain) {
-            ReportFatalFailure(text, 1);
-            Quit();
-        } else if (state->dialog && state->dialog->openerReply) {
-            std::exchange(state->dialog->openerReply, nullptr)->Reject(Utf8ToNarrow(text));
-        }
-        state->frame.reset();
+    if (FAILED(creation->result) || !creation->page) {
+        state->Fail("Tarnwick's window could not show its documents: the WebView2 controller could "
+                    "not be created.\n\n" +
+                    DescribeHresult(FAILED(creation->result) ? creation->result : E_POINTER));
+        return state;
     }
+    state->AttachPage(std::move(creation->page));
     return state;
 }
 
-bool WindowState::AttachController(HRESULT result, ICoreWebView2Controller* created) {
-    if (FAILED(result) || !created)
-        return false;
-    controller = ComPtr<ICoreWebView2Controller>::Retain(created);
-    ComPtr<ICoreWebView2> view;
-    if (FAILED(controller->get_CoreWebView2(view.Put())) || !view)
-        return false;
+PageEvents WindowState::EventsForPage() {
     const std::weak_ptr<WindowState> weak = weak_from_this();
-
-    ComPtr<ICoreWebView2Settings> settings;
-    if (SUCCEEDED(view->get_Settings(settings.Put()))) {
-        settings->put_AreDevToolsEnabled(FALSE);
-        settings->put_IsStatusBarEnabled(FALSE);
-        settings->put_IsZoomControlEnabled(FALSE);
-        // A window of forms, not a browser: F5 or Ctrl+R must not reload the document (and lose
-        // the form), Ctrl+P print it, and so on. Editing keys stay.
-        if (const auto keys = settings.As<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3))
-            keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
-        // A runtime without the menu event: no engine menu at all rather than a browser's.
-        if (!view.As<ICoreWebView2_11>(IID_ICoreWebView2_11))
-            settings->put_AreDefaultContextMenusEnabled(FALSE);
-    }
-    KeepTheBrowserOut(view);
-    EventRegistrationToken token{};
-    view->add_WebMessageReceived(
-        ComCallback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-                    ICoreWebView2WebMessageReceivedEventArgs*>::
-            Make(IID_ICoreWebView2WebMessageReceivedEventHandler,
-                 [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                     LPWSTR json = nullptr;
-                     if (const auto self = weak.lock();
-                         self && SUCCEEDED(args->get_WebMessageAsJson(&json)))
-                         self->OnWebMessage(TakeString(json));
-                     return S_OK;
-                 })
-                .Get(),
-        &token);
-    view->add_NewWindowRequested(
-        ComCallback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-                    ICoreWebView2NewWindowRequestedEventArgs*>::
-            Make(IID_ICoreWebView2NewWindowRequestedEventHandler,
-                 [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                     // No second browser window: web and mail links go to the user's programs.
-                     LPWSTR target = nullptr;
-                     if (SUCCEEDED(args->get_Uri(&target)))
-                         if (const std::string link = TakeString(target); IsExternalLink(link))
-                             LaunchUri(Utf8ToNarrow(link));
-                     args->put_Handled(TRUE);
-                     return S_OK;
-                 })
-                .Get(),
-        &token);
-    view->AddWebResourceRequestedFilter(L"this://app/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-    view->add_WebResourceRequested(
-        ComCallback<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
-                    ICoreWebView2WebResourceRequestedEventArgs*>::
-            Make(IID_ICoreWebView2WebResourceRequestedEventHandler,
-                 [](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-                     ServeAppResource(args);
-                     return S_OK;
-                 })
-                .Get(),
-        &token);
-    view->add_DocumentTitleChanged(
-        ComCallback<ICoreWebView2DocumentTitleChangedEventHandler, ICoreWebView2*, IUnknown*>::Make(
-            IID_ICoreWebView2DocumentTitleChangedEventHandler,
-            [weak](ICoreWebView2* sender, IUnknown*) {
-                LPWSTR title = nullptr;
-                const auto self = weak.lock();
-                if (self && self->frame && SUCCEEDED(sender->get_DocumentTitle(&title))) {
-                    const std::wstring text = title ? title : L"";
-                    ::CoTaskMemFree(title);
-                    self->frame->SetTitle(text.empty() ? defaultTitle : text);
-                }
-                return S_OK;
-            })
-            .Get(),
-        &token);
-    view->add_WindowCloseRequested(
-        ComCallback<ICoreWebView2WindowCloseRequestedEventHandler, ICoreWebView2*, IUnknown*>::Make(
-            IID_ICoreWebView2WindowCloseRequestedEventHandler,
-            [weak](ICoreWebView2*, IUnknown*) {
-                if (const auto self = weak.lock(); self && self->frame)
-                    self->frame->RequestClose();
-                return S_OK;
-            })
-            .Get(),
-        &token);
-    AttachPage(MakeWebView2Page(view, controller));
-
-    RECT client{};
-    ::GetClientRect(frame->Handle(), &client);
-    controller->put_Bounds(client);
-    controller->put_IsVisible(TRUE);
-    return true;
-}
-
-void WindowState::KeepTheBrowserOut(const ComPtr<ICoreWebView2>& view) {
-    const std::weak_ptr<WindowState> weak = weak_from_this();
-    EventRegistrationToken token{};
-    view->add_NavigationStarting(
-        ComCallback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                    ICoreWebView2NavigationStartingEventArgs*>::
-            Make(IID_ICoreWebView2NavigationStartingEventHandler,
-                 [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                     LPWSTR target = nullptr;
-                     BOOL byUser = FALSE;
-                     args->get_IsUserInitiated(&byUser);
-                     // A runtime that cannot tell the kind has no other to report.
-                     auto kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
-                     if (const auto described =
-                             ComPtr<ICoreWebView2NavigationStartingEventArgs>::Retain(args)
-                                 .As<ICoreWebView2NavigationStartingEventArgs3>(
-                                     IID_ICoreWebView2NavigationStartingEventArgs3))
-                         described->get_NavigationKind(&kind);
-                     const NavigationKind how =
-                         kind == COREWEBVIEW2_NAVIGATION_KIND_RELOAD ? NavigationKind::Reload
-                         : kind == COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD
-                             ? NavigationKind::BackOrForward
-                             : NavigationKind::NewDocument;
-                     const auto self = weak.lock();
-                     if (!self || FAILED(args->get_Uri(&target)) ||
-                         !self->OnNavigationStarting(TakeString(target), how, byUser != FALSE))
-                         args->put_Cancel(TRUE);
-                     return S_OK;
-                 })
-                .Get(),
-        &token);
-    if (const auto menus = view.As<ICoreWebView2_11>(IID_ICoreWebView2_11))
-        menus->add_ContextMenuRequested(
-            ComCallback<ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2*,
-                        ICoreWebView2ContextMenuRequestedEventArgs*>::
-                Make(IID_ICoreWebView2ContextMenuRequestedEventHandler,
-                     [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
-                         KeepOnlyEditingEntries(args);
-                         return S_OK;
-                     })
-                    .Get(),
-            &token);
-    controller->add_MoveFocusRequested(
-        ComCallback<ICoreWebView2MoveFocusRequestedEventHandler, ICoreWebView2Controller*,
-                    ICoreWebView2MoveFocusRequestedEventArgs*>::
-            Make(IID_ICoreWebView2MoveFocusRequestedEventHandler,
-                 [weak](ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
-                     auto reason = COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT;
-                     args->get_Reason(&reason);
-                     args->put_Handled(TRUE);
-                     if (const auto self = weak.lock())
-                         self->OnFocusLeavingPage(reason ==
-                                                  COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS);
-                     return S_OK;
-                 })
-                .Get(),
-        &token);
+    PageEvents events;
+    events.webMessage = [weak](const std::string& json) {
+        if (const auto self = weak.lock())
+            self->OnWebMessage(json);
+    };
+    events.navigationStarting = [weak](const std::string& target, NavigationKind kind,
+                                       bool userInitiated) {
+        const auto self = weak.lock();
+        return self && self->OnNavigationStarting(target, kind, userInitiated);
+    };
+    events.navigationCompleted = [weak](bool succeeded) {
+        if (const auto self = weak.lock())
+            self->OnNavigationCompleted(succeeded);
+    };
+    // No second browser window: web and mail links go to the user's programs.
+    events.newWindowRequested = [](const std::string& target) {
+        if (IsExternalLink(target))
+            LaunchLater(target);
+    };
+    events.titleChanged = [weak](const std::string& title) {
+        if (const auto self = weak.lock(); self && self->frame)
+            self->frame->SetTitle(title.empty() ? defaultTitle : Utf8ToWide(title));
+    };
+    events.closeRequested = [weak] {
+        if (const auto self = weak.lock(); self && self->frame)
+            self->frame->RequestClose();
+    };
+    events.focusLeaving = [weak](bool backwards) {
+        if (const auto self = weak.lock())
+            self->OnFocusLeavingPage(backwards);
+    };
+    events.processFailed = [weak](PageFailure failure) {
+        if (const auto self = weak.lock())
+            self->OnProcessFailed(failure);
+    };
+    return events;
 }
 
 void WindowState::AttachPage(std::unique_ptr<WebPage> newPage) {
     page = std::move(newPage);
-    page->AddScriptOnDocumentCreated(Utf8ToWide(BridgeScriptSource(BridgePostMessageSource())));
+    page->SetBackground(WindowBackground());
+    RECT client{};
+    ::GetClientRect(frame->Handle(), &client);
+    page->SetBounds(client);
+    // The first document waits until WebView2 has confirmed both: only documents created after
+    // the confirmation get a script.
+    std::vector<std::string> scripts{BridgeScriptSource(BridgePostMessageSource())};
     if (dialog)
-        page->AddScriptOnDocumentCreated(Utf8ToWide(squareFrameScript));
+        scripts.emplace_back(squareFrameScript);
+    scriptsBeingAdded = static_cast<int>(scripts.size());
+    const std::weak_ptr<WindowState> weak = weak_from_this();
+    for (const std::string& script : scripts)
+        page->AddScriptOnDocumentCreated(Utf8ToWide(script), [weak](HRESULT outcome) {
+            if (const auto self = weak.lock())
+                self->OnScriptAdded(outcome);
+        });
+}
+
+void WindowState::OnScriptAdded(HRESULT outcome) {
+    if (scriptsBeingAdded <= 0)
+        return;
+    if (FAILED(outcome)) {
+        // No document of this window can work without its bridge.
+        scriptsBeingAdded = 0;
+        heldNavigation.reset();
+        Later(weak_from_this(), [outcome](WindowState& self) {
+            self.Fail("Tarnwick's window could not prepare its documents.\n\n" +
+                      DescribeHresult(outcome));
+        });
+        return;
+    }
+    if (--scriptsBeingAdded == 0 && heldNavigation && IsOpen())
+        page->Navigate(Utf8ToWide(*std::exchange(heldNavigation, std::nullopt)));
+}
+
+void WindowState::Fail(const std::string& text) {
+    if (isMain) {
+        ReportFatalFailure(text, 1);
+        Quit();
+    } else if (dialog && dialog->openerReply) {
+        std::exchange(dialog->openerReply, nullptr)->Reject(Utf8ToNarrow(text));
+    }
+    if (page) {
+        page->Close();
+        page.reset();
+    }
+    FailRunningScripts("The window has closed while native code was waiting for it.");
+    if (frame && frame->IsOpen())
+        frame->Close();
+    frame.reset();
 }
 
 WindowState::~WindowState() {
-    if (controller)
-        controller->Close();
+    if (page)
+        page->Close();
 }
 
 void WindowState::Navigate(const std::string& target) {
@@ -388,7 +298,11 @@ void WindowState::Navigate(const std::string& target) {
         return;
     uri = target;
     documentRequested = true;
-    page->Navigate(Utf8ToWide(NarrowToUtf8(target)));
+    const std::string wanted = NarrowToUtf8(target);
+    if (scriptsBeingAdded > 0)
+        heldNavigation = wanted;
+    else
+        page->Navigate(Utf8ToWide(wanted));
 }
 
 void WindowState::PostJson(const std::string& json) {
@@ -408,17 +322,26 @@ void WindowState::ExecuteScript(const std::string& body, const ScriptConstants& 
         script += ".catch(() => {});";
     }
     const std::weak_ptr<WindowState> weak = weak_from_this();
-    page->ExecuteScript(Utf8ToWide(script), [weak, resultId](HRESULT outcome) {
-        // The script never ran (no document): its waiter must not wait for good.
+    page->ExecuteScript(Utf8ToWide(script), [weak, resultId](HRESULT outcome,
+                                                             const std::string& json) {
         const auto self = weak.lock();
         if (!self || !resultId)
             return;
-        if (const auto found = self->scriptsRunning.find(*resultId);
-            found != self->scriptsRunning.end()) {
-            found->second->error = "The script could not run: " + DescribeHresult(outcome);
-            found->second->done = true;
-        }
+        // The script never ran (no document), or did not parse: the wrapper's value is a
+        // promise whenever it ran, so its "null" means nothing will ever answer.
+        if (FAILED(outcome))
+            self->FinishScript(*resultId, "The script could not run: " + DescribeHresult(outcome));
+        else if (json == "null")
+            self->FinishScript(*resultId, "The script could not run: it is not valid script.");
     });
+}
+
+void WindowState::FinishScript(std::int64_t id, const std::string& error) {
+    if (const auto found = scriptsRunning.find(id);
+        found != scriptsRunning.end() && !found->second->done) {
+        found->second->error = error;
+        found->second->done = true;
+    }
 }
 
 JsonValue WindowState::CallScript(const std::string& body, const ScriptConstants& constants) {
@@ -460,7 +383,7 @@ void WindowState::FailRunningScripts(const std::string& reason) {
 }
 
 void WindowState::OnWebMessage(const std::string& json) {
-    const std::optional<JsonValue> message = ParseJson(json);
+    std::optional<JsonValue> message = ParseJson(json);
     if (!message || message->kind != JsonValue::Kind::Object)
         return;
     if (const JsonValue* done = message->Member("done")) {
@@ -477,10 +400,17 @@ void WindowState::OnWebMessage(const std::string& json) {
     const JsonValue* call = message->Member("call");
     if (!call || call->kind != JsonValue::Kind::Number)
         return;
+    // Answering may wait for the page (a script call, a dialogue, a chooser): after this event.
+    Later(weak_from_this(), [message = std::move(*message), from = documentNumber](
+                                WindowState& self) { self.AnswerCall(message, from); });
+}
+
+void WindowState::AnswerCall(const JsonValue& message, std::uint64_t fromDocument) {
     // Keep the state alive and counted while the call runs; nested waits may run other calls.
     const std::shared_ptr<WindowState> keep = shared_from_this();
-    auto reply = std::make_unique<PendingReply>(static_cast<std::int64_t>(call->number), keep);
-    const JsonValue* body = message->Member("message");
+    auto reply = std::make_unique<PendingReply>(
+        static_cast<std::int64_t>(message.Member("call")->number), keep, fromDocument);
+    const JsonValue* body = message.Member("message");
     const JsonValue* name = body ? body->Member("name") : nullptr;
     if (!name || name->kind != JsonValue::Kind::String) {
         reply->Reject("A malformed message reached native code.");
@@ -499,31 +429,92 @@ bool WindowState::OnNavigationStarting(const std::string& target, NavigationKind
     const bool wanted = !browsing && (userInitiated || documentRequested);
     if (wanted && IsServedUri(target)) {
         documentRequested = false;
+        ++documentNumber;
         // A new document: what was asked of the old one gets no answer any more.
         FailRunningScripts("The document has changed while native code was waiting for it.");
         return true;
     }
     // The view never leaves this://app/; web and mail links belong to the user's own programs.
     if (!browsing && IsExternalLink(target))
-        LaunchUri(Utf8ToNarrow(target));
+        LaunchLater(target);
     return false;
 }
 
+void WindowState::OnNavigationCompleted(bool succeeded) {
+    if (succeeded && failureToReport)
+        Later(weak_from_this(),
+              [text = *std::exchange(failureToReport, std::nullopt)](WindowState&) {
+                  ReportError(ErrorId::WindowPageFailed, text);
+              });
+}
+
 void WindowState::OnFocusLeavingPage(bool backwards) {
+    Later(weak_from_this(), [backwards](WindowState& self) {
+        if (!self.IsOpen())
+            return;
+        self.page->TakeFocus();
+        self.PostScript(backwards ? "window.__tarnwickBridge.focusEdge(true);"
+                                  : "window.__tarnwickBridge.focusEdge(false);",
+                        {});
+    });
+}
+
+void WindowState::OnProcessFailed(PageFailure failure) {
+    // The document that was asked is gone with its process: nothing will answer, and nothing
+    // reaches it any more.
+    ++documentNumber;
+    FailRunningScripts("The window's page has stopped while native code was waiting for it.");
+    // Without its browser process the view is closed for good, whatever runs later.
+    if (failure == PageFailure::BrowserProcessExited && page) {
+        page->Close();
+        page.reset();
+    }
+    Later(weak_from_this(), [failure](WindowState& self) { self.RecoverFrom(failure); });
+}
+
+void WindowState::RecoverFrom(PageFailure failure) {
+    if (failure == PageFailure::BrowserProcessExited) {
+        // Every view of the environment has gone with it; the window cannot be shown again.
+        static bool reported = false;
+        if (!std::exchange(reported, true)) {
+            ReportFatalFailure("The Microsoft Edge WebView2 Runtime that draws Tarnwick's window "
+                               "has stopped unexpectedly, so Tarnwick ends. A series that was "
+                               "running has ended; the snapshots it took are kept.",
+                               1);
+            Quit();
+        }
+        return;
+    }
     if (!IsOpen())
         return;
-    page->TakeFocus();
-    PostScript(backwards ? "window.__tarnwickBridge.focusEdge(true);"
-                         : "window.__tarnwickBridge.focusEdge(false);",
-               {});
+    const std::string text =
+        std::string("Tarnwick's ") + (isMain ? "window" : "dialogue") +
+        " stopped drawing: the process that shows its document ended unexpectedly. " +
+        (isMain ? "The window was shown again; a series that was running has ended (the "
+                  "snapshots it took are kept)."
+                : "The dialogue was closed.");
+    // A dialogue's document may have been in the middle of its work: loaded again it would start
+    // it over, so it closes (its opener gets no value) and the report is shown by the main window.
+    const std::uint64_t now = ::GetTickCount64();
+    const bool failingAgain =
+        lastRenderFailureTick && now - *lastRenderFailureTick < reloadQuietMilliseconds;
+    lastRenderFailureTick = now;
+    if (!isMain || failingAgain) {
+        if (!isMain)
+            CloseWithValue(std::nullopt);
+        ReportError(ErrorId::WindowPageFailed, text);
+        return;
+    }
+    // The document is loaded again as a new one and told of once it stands.
+    failureToReport = text;
+    Navigate(uri);
 }
 
 void WindowState::Destroyed() {
-    if (controller) {
-        controller->Close();
-        controller.Reset();
+    if (page) {
+        page->Close();
+        page.reset();
     }
-    page.reset();
     FailRunningScripts("The window has closed while native code was waiting for it.");
     if (openDialog && Access::StateOf(*openDialog)->IsOpen())
         Access::StateOf(*openDialog)->frame->Close();

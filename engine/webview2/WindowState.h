@@ -2,7 +2,6 @@
 
 #include "engine/ScriptCall.h"
 #include "engine/Window.h"
-#include "engine/webview2/ComPtr.h"
 #include "engine/webview2/HostWindow.h"
 #include "engine/webview2/Json.h"
 #include "engine/webview2/WebPage.h"
@@ -27,7 +26,9 @@ class WindowState;
 // `target`, the window whose script asked.
 class PendingReply : public ScriptReply {
 public:
-    PendingReply(std::int64_t callId, std::weak_ptr<WindowState> target);
+    // `document`: the number of the document that asked (WindowState::DocumentNumber); a reply
+    // is dropped once another document has replaced it.
+    PendingReply(std::int64_t callId, std::weak_ptr<WindowState> target, std::uint64_t document);
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
     ~PendingReply() override;
@@ -41,16 +42,21 @@ private:
     void Send(const std::string& replyJson);
     std::int64_t callId;
     std::weak_ptr<WindowState> target;
+    std::uint64_t document;
     bool sent = false;
 };
 
 // Named constants a script body reads, each a JSON literal (e.g. {"op", "\"root\""}).
 using ScriptConstants = std::vector<std::pair<std::string, std::string>>;
 
-// Everything behind one Window: its Win32 frame, the WebView2 controller and its page (null once
-// closed), the app's script-call handler, the synchronous calls into the page under way, and
-// for a dialogue its opener, parameters and pending answer. It answers the engine's services
-// for its document.
+// Everything behind one Window: its Win32 frame, its page (null once closed), the app's
+// script-call handler, the synchronous calls into the page under way, and for a dialogue its
+// opener, parameters and pending answer. It answers the engine's services for its document.
+//
+// What the page reports arrives inside a WebView2 callback, where WebView2 delivers nothing else
+// until it returns: each event is only recorded there, and whatever may wait for the page (a
+// script call's answer, a dialogue, the folder chooser, the system's move loop, a report) is
+// queued to the UI thread's queue, which runs it once the callback has returned.
 class WindowState : public WindowServiceHost, public std::enable_shared_from_this<WindowState> {
 public:
     struct DialogSetup {
@@ -59,25 +65,19 @@ public:
         std::unique_ptr<ScriptReply> openerReply;
     };
 
-    // Creates the frame and its web view (waiting for the controller). A dialogue is modal over
-    // its opener. When the web view cannot be made the state is closed; for the main window that
-    // is fatal (reported, and the main loop ends with a failure code).
+    // Creates the frame and its page (from CurrentPageFactory, waiting for it). A dialogue is
+    // modal over its opener. When the page cannot be made the state is closed; for the main
+    // window that is fatal (reported, and the main loop ends with a failure code). Never called
+    // inside a WebView2 callback.
     static std::shared_ptr<WindowState> Create(std::shared_ptr<ScriptCallHandler> handler,
                                                std::optional<DialogSetup> dialog, int width,
                                                int height);
-    // The frame alone, without a page (Create's first step; tests give it a page of their own).
-    static std::shared_ptr<WindowState> CreateFrame(std::shared_ptr<ScriptCallHandler> handler,
-                                                    std::optional<DialogSetup> dialog, int width,
-                                                    int height);
-    // Puts `newPage` in the frame: the bridge is injected into every document from now on.
-    void AttachPage(std::unique_ptr<WebPage> newPage);
     WindowState() = default;
     WindowState(const WindowState&) = delete;
     WindowState& operator=(const WindowState&) = delete;
     ~WindowState() override;
 
     std::unique_ptr<HostWindow> frame;
-    ComPtr<ICoreWebView2Controller> controller;
     std::unique_ptr<WebPage> page;
     std::shared_ptr<ScriptCallHandler> handler;
     bool isMain = false;
@@ -91,27 +91,31 @@ public:
     // Script messages of this view being answered right now (nested waits may stack them).
     int callsInProgress = 0;
 
+    // Loads `target`, once the scripts every document gets are in place.
     void Navigate(const std::string& target);
     // Runs `body` as an async function in the document with `constants` and waits for its
     // result, an encoded {t, v} value; a returned promise is awaited. Throws std::runtime_error
-    // with the script's error text, when the window closes or its document is replaced meanwhile,
-    // and when the engine stops.
+    // with the script's error text, when the script does not parse, when the window closes, its
+    // document is replaced or its page fails meanwhile, and when the engine stops.
     JsonValue CallScript(const std::string& body, const ScriptConstants& constants);
     // The same without waiting; the result is dropped.
     void PostScript(const std::string& body, const ScriptConstants& constants);
     // Sends one message to the document's bridge.
     void PostJson(const std::string& json);
+    // Counts the documents the page has shown: each new one counts its calls from 1 again.
+    std::uint64_t DocumentNumber() const { return documentNumber; }
 
-    // What the web view reports; public for the event handlers.
+    // What the page reports (PageEvents); public for the tests.
     void OnWebMessage(const std::string& json);
     // Whether a navigation to `target` may go ahead: the document Navigate asked for and the
     // app's documents a user's link leads to, never a reload or a step through the history,
     // never anything outside this://app/ (links to the web or mail go to LaunchUri).
-    enum class NavigationKind { NewDocument, Reload, BackOrForward };
     bool OnNavigationStarting(const std::string& target, NavigationKind kind, bool userInitiated);
+    void OnNavigationCompleted(bool succeeded);
     // The view hands the keyboard focus out past its first (backwards) or last control: the
     // window has nothing else to give it to, so it comes round inside the document.
     void OnFocusLeavingPage(bool backwards);
+    void OnProcessFailed(PageFailure failure);
 
     // The engine's services.
     bool IsOpen() const override { return page && frame && frame->IsOpen(); }
@@ -144,13 +148,30 @@ private:
     bool asksBeforeClose = false;
     // Navigate has asked for a document that has not started loading yet.
     bool documentRequested = false;
+    // Scripts for every document whose completion has not come yet, and the document that waits
+    // for them.
+    int scriptsBeingAdded = 0;
+    std::optional<std::string> heldNavigation;
+    // A render process failure reloaded the document; told once it has loaded again.
+    std::optional<std::string> failureToReport;
+    std::optional<std::uint64_t> lastRenderFailureTick;
+    std::uint64_t documentNumber = 0;
     std::int64_t nextScriptId = 1;
     std::map<std::int64_t, std::shared_ptr<ScriptResult>> scriptsRunning;
 
-    bool AttachController(HRESULT result, ICoreWebView2Controller* created);
-    void KeepTheBrowserOut(const ComPtr<ICoreWebView2>& view);
+    static std::shared_ptr<WindowState> CreateFrame(std::shared_ptr<ScriptCallHandler> handler,
+                                                    std::optional<DialogSetup> dialog, int width,
+                                                    int height);
+    PageEvents EventsForPage();
+    void AttachPage(std::unique_ptr<WebPage> newPage);
+    void OnScriptAdded(HRESULT outcome);
+    // The page cannot be used: the window closes, and the main window's failure ends Tarnwick.
+    void Fail(const std::string& text);
+    void AnswerCall(const JsonValue& message, std::uint64_t fromDocument);
+    void RecoverFrom(PageFailure failure);
     void ExecuteScript(const std::string& body, const ScriptConstants& constants,
                        std::optional<std::int64_t> resultId);
+    void FinishScript(std::int64_t id, const std::string& error);
     void FailRunningScripts(const std::string& reason);
     void Destroyed();
 };

@@ -41,6 +41,8 @@ struct Counted {
     int closeRequestsTaken = 0;
     bool busy = false;
     bool documentAsks = false;
+    std::vector<RECT> sizes;
+    int moves = 0;
     std::unique_ptr<HostWindow> window;
 
     explicit Counted(HWND owner = nullptr) {
@@ -51,7 +53,11 @@ struct Counted {
             closeRequestsTaken += documentAsks ? 1 : 0;
             return documentAsks;
         };
-        window = std::make_unique<HostWindow>(490, 470, 490, 470, owner, std::move(handlers));
+        handlers.resized = [this](const RECT& client) { sizes.push_back(client); };
+        handlers.moved = [this] { ++moves; };
+        window = std::make_unique<HostWindow>(owner ? 360 : 490, owner ? 360 : 470, owner ? 0 : 490,
+                                              owner ? 0 : 470, owner, RGB(0x1b, 0x27, 0x31),
+                                              std::move(handlers));
         window->SetClosingHandler([this] { ++closingHandlerRuns; });
     }
 };
@@ -128,11 +134,52 @@ TEST(HostWindowSize, TheWindowKeepsItsMinimumAtItsDpiAndAfterADpiChange) {
 TEST(HostWindowSize, TheFirstSizeFitsTheWorkArea) {
     const SIZE room = WorkAreaOf(nullptr);
     HostWindow::Handlers none;
-    HostWindow oversized(room.cx + 500, room.cy + 300, 490, 470, nullptr, std::move(none));
+    HostWindow oversized(room.cx + 500, room.cy + 300, 490, 470, nullptr, RGB(0, 0, 0),
+                         std::move(none));
     RECT outer{};
     ::GetWindowRect(oversized.Handle(), &outer);
     EXPECT_LE(outer.right - outer.left, room.cx);
     EXPECT_LE(outer.bottom - outer.top, room.cy);
+}
+
+TEST(HostWindowFrame, TheMainWindowHasASizingFrameThatItsClientAreaCovers) {
+    // Windows starts its sizing loop, Snap and snap layouts only for a window with a sizing
+    // frame; the document still draws every pixel. Dialogues keep their size.
+    Counted main;
+    Counted dialogue(main.window->Handle());
+    struct Case {
+        const char* name;
+        HWND window;
+        bool sizingFrame;
+    };
+    for (const Case& c : {Case{"main", main.window->Handle(), true},
+                          Case{"dialogue", dialogue.window->Handle(), false}}) {
+        const LONG_PTR style = ::GetWindowLongPtrW(c.window, GWL_STYLE);
+        EXPECT_EQ((style & WS_THICKFRAME) != 0, c.sizingFrame) << c.name;
+        EXPECT_EQ(style & WS_CAPTION, 0) << c.name;
+        RECT outer{};
+        RECT client{};
+        ::GetWindowRect(c.window, &outer);
+        ::GetClientRect(c.window, &client);
+        EXPECT_EQ(client.right, outer.right - outer.left) << c.name;
+        EXPECT_EQ(client.bottom, outer.bottom - outer.top) << c.name;
+    }
+}
+
+TEST(HostWindowFrame, MovesAreToldAndAMinimizedWindowKeepsItsPagesSize) {
+    Counted main;
+    main.window->Show();
+    const int moves = main.moves;
+    ::SetWindowPos(main.window->Handle(), nullptr, 30, 40, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_GT(main.moves, moves);
+
+    const std::size_t sized = main.sizes.size();
+    main.window->Minimize();
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(::IsIconic(main.window->Handle()));
+    for (std::size_t i = sized; i < main.sizes.size(); ++i)
+        EXPECT_GT(main.sizes[i].right - main.sizes[i].left, 0) << "an empty page size was set";
 }
 
 TEST(HostWindowRoles, EachRoleActsAsItsNonClientPart) {

@@ -61,10 +61,12 @@ TEST(NoRuntime, TarnwickSaysWhatIsMissingLogsItAndFails) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (::WaitForSingleObject(started.process.Get(), 50) == WAIT_TIMEOUT &&
            std::chrono::steady_clock::now() < end) {
-        if (HWND box = ::FindWindowW(L"#32770", L"Tarnwick")) {
-            shown = MessageBoxText(box);
-            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-        }
+        // Read once its text is there: on a busy machine the box is found before its controls.
+        if (HWND box = ::FindWindowW(L"#32770", L"Tarnwick"))
+            if (std::wstring text = MessageBoxText(box); !text.empty()) {
+                shown = std::move(text);
+                ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
     }
     DWORD exitCode = STILL_ACTIVE;
     ::GetExitCodeProcess(started.process.Get(), &exitCode);

@@ -1,12 +1,12 @@
-// A window's logic over a test double of its web page: what it navigates to, the bridge it
-// injects, script messages in and replies out, and synchronous calls into the page (answered,
-// failed, or cut short by a closed window, a replaced document or the engine's stop).
+// A window's logic over the WebView2 double: what it navigates to, the bridge every document
+// gets, script messages in and replies out, synchronous calls into the page (answered, failed,
+// or cut short by a closed window, a replaced document or the engine's stop), closing, dialogues,
+// the keyboard and the clipboard.
 
+#include "WindowFixture.h"
 #include "engine/BridgeScript.h"
-#include "engine/Engine.h"
 #include "engine/webview2/Text.h"
-#include "engine/webview2/UiThreadQueue.h"
-#include "engine/webview2/WindowState.h"
+#include "engine/webview2/WindowBackground.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -17,165 +17,88 @@ namespace {
 using namespace Engine::Backend;
 using Engine::Value;
 
-// The page's side: records what the window asks of it; `onScript` answers scripts as the page
-// would, later (from the UI thread's queue, as WebView2's events come).
-class FakePage : public WebPage {
-public:
-    struct Record {
-        std::vector<std::wstring> injected;
-        std::vector<std::wstring> navigations;
-        std::vector<std::string> scripts;
-        std::vector<std::string> posted;
-        int focusTaken = 0;
-        std::function<void(const std::string& script, std::int64_t doneId,
-                           const std::function<void(HRESULT)>& failed)>
-            onScript;
-    };
-    explicit FakePage(std::shared_ptr<Record> shared) : record(std::move(shared)) {}
+using WindowLogicTest = WindowFixture;
 
-    void AddScriptOnDocumentCreated(const std::wstring& script) override {
-        record->injected.push_back(script);
-    }
-    void Navigate(const std::wstring& uri) override { record->navigations.push_back(uri); }
-    void ExecuteScript(const std::wstring& script, std::function<void(HRESULT)> failed) override {
-        const std::string text = WideToUtf8(script);
-        record->scripts.push_back(text);
-        // The id the wrapper posts its result under ("done: <id>"); 0 for scripts not awaited.
-        const std::size_t at = text.find("{done: ");
-        const std::int64_t id = at == std::string::npos ? 0 : std::stoll(text.substr(at + 7));
-        if (record->onScript)
-            PostToUiThread(
-                [record = record, text, id, failed] { record->onScript(text, id, failed); });
-    }
-    void PostWebMessageAsJson(const std::wstring& json) override {
-        record->posted.push_back(WideToUtf8(json));
-    }
-    void TakeFocus() override { ++record->focusTaken; }
-
-private:
-    std::shared_ptr<Record> record;
-};
-
-class WindowLogicTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        OpenUiThreadQueue();
-        auto handler = std::make_shared<Engine::ScriptCallHandler>(
-            [this](const std::string& name,
-                   const std::vector<Value>& args) -> std::optional<Value> {
-                calls.push_back(name);
-                if (name == "tisEcho" && args.size() == 1)
-                    return args[0];
-                if (name == "tisFail")
-                    throw std::runtime_error("It \"failed\".");
-                return std::nullopt;
-            });
-        state = WindowState::CreateFrame(handler, std::nullopt, 490, 470);
-        ASSERT_TRUE(state->frame && state->frame->IsOpen());
-        state->AttachPage(std::make_unique<FakePage>(page));
-        window = &Access::RegisterWindow(state);
-    }
-
-    // The page answers each awaited script with `value` (a {t, v} JSON text).
-    void AnswerWith(const std::string& value) {
-        page->onScript = [this, value](const std::string&, std::int64_t id,
-                                       const std::function<void(HRESULT)>&) {
-            state->OnWebMessage("{\"done\":" + std::to_string(id) + ",\"value\":" + value + "}");
-        };
-    }
-
-    // A dialogue over the main window, shown, with a page of its own.
-    std::shared_ptr<WindowState> OpenDialogue(std::shared_ptr<FakePage::Record> dialoguePage) {
-        WindowState::DialogSetup setup{state, std::nullopt, nullptr};
-        auto dialogue = WindowState::CreateFrame(state->handler, std::move(setup), 360, 360);
-        dialogue->AttachPage(std::make_unique<FakePage>(std::move(dialoguePage)));
-        state->openDialog = &Access::RegisterWindow(dialogue);
-        state->frame->Show();
-        dialogue->frame->Show();
-        return dialogue;
-    }
-
-    // Sends one view.<name>(args) call of `target`'s document; the reply JSON it got.
-    static std::string Call(WindowState& target, const FakePage::Record& targetPage,
-                            const std::string& name, const std::string& argsJson) {
-        const std::size_t before = targetPage.posted.size();
-        target.OnWebMessage(R"({"call":1,"message":{"name":")" + name + R"(","args":)" + argsJson +
-                            "}}");
-        return targetPage.posted.size() == before + 1 ? targetPage.posted.back() : "no reply";
-    }
-
-    static int CloseRequestsIn(const FakePage::Record& record) {
-        int count = 0;
-        for (const std::string& script : record.scripts)
-            count += script.find("__tarnwickBridge.closeRequested()") != std::string::npos;
-        return count;
-    }
-
-    std::shared_ptr<FakePage::Record> page = std::make_shared<FakePage::Record>();
-    std::shared_ptr<WindowState> state;
-    Engine::Window* window = nullptr;
-    std::vector<std::string> calls;
-};
-
-TEST_F(WindowLogicTest, EveryDocumentGetsTheBridgeAndTheMainDocumentIsLoaded) {
-    ASSERT_EQ(page->injected.size(), 1u);
-    EXPECT_EQ(page->injected[0], Utf8ToWide(Engine::BridgeScriptSource(BridgePostMessageSource())));
-    EXPECT_NE(page->injected[0].find(L"window.chrome.webview.postMessage"), std::wstring::npos);
-
-    window->Load("this://app/main.html");
-    ASSERT_EQ(page->navigations.size(), 1u);
-    EXPECT_EQ(page->navigations[0], L"this://app/main.html");
+TEST_F(WindowLogicTest, EveryDocumentGetsTheBridgeEvenWhenWebView2ConfirmsItLast) {
+    // The double confirms a script for new documents after everything asked later (which
+    // WebView2 may do): a navigation asked at once would make a document without it.
+    LoadMain();
+    ASSERT_EQ(view->navigationsAsked, (std::vector<std::wstring>{L"this://app/main.html"}));
     EXPECT_EQ(window->Uri(), "this://app/main.html");
+    ASSERT_TRUE(view->Document());
+    ASSERT_EQ(view->Document()->scripts.size(), 1u);
+    EXPECT_EQ(view->Document()->scripts[0], Engine::BridgeScriptSource(BridgePostMessageSource()));
+    EXPECT_NE(view->Document()->scripts[0].find("window.chrome.webview.postMessage"),
+              std::string::npos);
+    EXPECT_TRUE(runtime.Violations().empty());
 }
 
 TEST_F(WindowLogicTest, OnlyTheAppsDocumentsAreShownAndLinksGoToTheUsersPrograms) {
+    LoadMain();
     std::vector<std::string> launched;
     Engine::SetUriLauncher([&](const std::string& uri) {
         launched.push_back(uri);
         return true;
     });
-    using Kind = WindowState::NavigationKind;
+    enum class By { User, Script, NewWindow };
     struct Case {
         const char* target;
-        Kind kind;
-        bool byUser;
-        bool allowed;
+        NavigationKind kind;
+        By by;
+        bool shown;
     };
     const Case cases[] = {
         // A link a user follows to another of the app's documents.
-        {"this://app/help.html", Kind::NewDocument, true, true},
-        {"this://app/main.html#about", Kind::NewDocument, true, true},
+        {"this://app/help.html", NavigationKind::NewDocument, By::User, true},
+        {"this://app/main.html#about", NavigationKind::NewDocument, By::User, true},
         // Neither a reload nor a step through the history, whoever asks: the page keeps its state.
-        {"this://app/help.html", Kind::Reload, true, false},
-        {"this://app/help.html", Kind::Reload, false, false},
-        {"this://app/main.html", Kind::BackOrForward, true, false},
+        {"this://app/help.html", NavigationKind::Reload, By::User, false},
+        {"this://app/help.html", NavigationKind::Reload, By::Script, false},
+        {"this://app/main.html", NavigationKind::BackOrForward, By::User, false},
         // A script of the page does not replace its document on its own.
-        {"this://app/help.html", Kind::NewDocument, false, false},
+        {"this://app/help.html", NavigationKind::NewDocument, By::Script, false},
         // Outside this://app/ nothing is shown; web and mail links go to the user's programs.
-        {"https://example.org/x", Kind::NewDocument, true, false},
-        {"HTTP://example.org/", Kind::NewDocument, false, false},
-        {"mailto:a@example.org", Kind::NewDocument, true, false},
-        {"https://example.org/back", Kind::BackOrForward, true, false},
-        {"file:///C:/Windows/win.ini", Kind::NewDocument, true, false},
-        {"javascript:alert(1)", Kind::NewDocument, true, false},
-        {"this://apps/x", Kind::NewDocument, true, false},
-        {"about:blank", Kind::NewDocument, true, false},
-        {"ms-settings:", Kind::NewDocument, true, false},
+        {"https://example.org/x", NavigationKind::NewDocument, By::User, false},
+        {"HTTP://example.org/", NavigationKind::NewDocument, By::Script, false},
+        {"mailto:a@example.org", NavigationKind::NewDocument, By::User, false},
+        {"https://example.org/new", NavigationKind::NewDocument, By::NewWindow, false},
+        {"https://example.org/back", NavigationKind::BackOrForward, By::User, false},
+        {"file:///C:/Windows/win.ini", NavigationKind::NewDocument, By::User, false},
+        {"file:///C:/Windows/win.ini", NavigationKind::NewDocument, By::NewWindow, false},
+        {"javascript:alert(1)", NavigationKind::NewDocument, By::User, false},
+        {"this://apps/x", NavigationKind::NewDocument, By::User, false},
+        {"about:blank", NavigationKind::NewDocument, By::User, false},
+        {"ms-settings:", NavigationKind::NewDocument, By::User, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(state->OnNavigationStarting(c.target, c.kind, c.byUser), c.allowed)
-            << c.target << " kind " << static_cast<int>(c.kind) << " by user " << c.byUser;
-    EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/x", "HTTP://example.org/",
-                                                  "mailto:a@example.org"}));
+    for (const Case& c : cases) {
+        const int before = view->documentsMade;
+        if (c.by == By::NewWindow)
+            view->OpenWindowByScript(c.target);
+        else if (c.by == By::User)
+            view->FollowLink(c.target, c.kind);
+        else
+            view->NavigateByScript(c.target, c.kind);
+        runtime.Settle();
+        EXPECT_EQ(view->documentsMade > before, c.shown)
+            << c.target << " kind " << static_cast<int>(c.kind) << " by " << static_cast<int>(c.by);
+    }
+    EXPECT_EQ(launched,
+              (std::vector<std::string>{"https://example.org/x", "HTTP://example.org/",
+                                        "mailto:a@example.org", "https://example.org/new"}));
+    EXPECT_EQ(runtime.Views().size(), 1u) << "no second view for a new window";
 
     // The document native code asks for starts once, however it is reported.
-    window->Load("this://app/main.html");
-    EXPECT_TRUE(state->OnNavigationStarting("this://app/main.html", Kind::NewDocument, false));
-    EXPECT_FALSE(state->OnNavigationStarting("this://app/main.html", Kind::NewDocument, false));
+    LoadMain();
+    const int loaded = view->documentsMade;
+    view->NavigateByScript("this://app/main.html", NavigationKind::NewDocument);
+    runtime.Settle();
+    EXPECT_EQ(view->documentsMade, loaded);
     Engine::SetUriLauncher(nullptr);
+    EXPECT_TRUE(runtime.Violations().empty());
 }
 
 TEST_F(WindowLogicTest, AScriptCallIsAnsweredUnderItsId) {
+    LoadMain();
     struct Case {
         const char* message;
         const char* reply;
@@ -203,41 +126,47 @@ TEST_F(WindowLogicTest, AScriptCallIsAnsweredUnderItsId) {
          R"({"reply":11,"text":"{\"error\":\"A malformed message reached native code.\"}"})"},
     };
     for (const auto& c : cases) {
-        page->posted.clear();
-        state->OnWebMessage(c.message);
-        ASSERT_EQ(page->posted.size(), 1u) << c.message;
-        EXPECT_EQ(page->posted[0], c.reply) << c.message;
+        const std::size_t before = view->Document()->received.size();
+        view->PostFromDocument(c.message);
+        runtime.Settle();
+        ASSERT_EQ(view->Document()->received.size(), before + 1) << c.message;
+        EXPECT_EQ(view->Document()->received.back(), c.reply) << c.message;
     }
     // What is no call at all is dropped without an answer.
-    page->posted.clear();
-    for (const char* noise : {"", "not json", "[1]", R"({"call":"x"})", R"({"done":99})"})
-        state->OnWebMessage(noise);
-    EXPECT_TRUE(page->posted.empty());
+    const std::size_t before = view->Document()->received.size();
+    for (const char* noise : {"\"\"", "\"not json\"", "[1]", R"({"call":"x"})", R"({"done":99})"})
+        view->PostFromDocument(noise);
+    runtime.Settle();
+    EXPECT_EQ(view->Document()->received.size(), before);
+    EXPECT_TRUE(runtime.Violations().empty());
 }
 
 TEST_F(WindowLogicTest, ASynchronousCallWaitsForThePagesAnswer) {
-    AnswerWith(R"({"t":"i","v":42})");
+    LoadMain();
+    runtime.respond = AnswerAwaitedScripts([](const std::string& script) -> std::string {
+        if (script.find("return 6 * 7;") != std::string::npos)
+            return R"({"t":"i","v":42})";
+        if (script.find("const op = \"root\";") != std::string::npos)
+            return R"({"t":"i","v":5})";
+        return R"({"t":"s","v":"caf\u00e9"})";
+    });
     EXPECT_EQ(window->Evaluate("return 6 * 7;"), Value::Int(42));
-    ASSERT_EQ(page->scripts.size(), 1u);
-    EXPECT_NE(page->scripts[0].find("return 6 * 7;"), std::string::npos);
-    EXPECT_NE(page->scripts[0].find("(async () =>"), std::string::npos);
+    EXPECT_NE(view->scriptsRun.back().find("(async () =>"), std::string::npos);
 
     // Element operations send their operation, handle and argument as constants.
-    AnswerWith(R"({"t":"i","v":5})");
     auto root = window->Root();
     ASSERT_TRUE(root);
-    AnswerWith(R"({"t":"s","v":"caf\u00e9"})");
     EXPECT_EQ(root->GetText(), Utf8ToNarrow("caf\xC3\xA9"));
-    const std::string& text = page->scripts.back();
+    const std::string& text = view->scriptsRun.back();
     EXPECT_NE(text.find("const op = \"text\";"), std::string::npos) << text;
     EXPECT_NE(text.find("const id = 5;"), std::string::npos) << text;
+    EXPECT_TRUE(runtime.Violations().empty());
 }
 
 TEST_F(WindowLogicTest, AScriptErrorReachesTheCaller) {
-    page->onScript = [this](const std::string&, std::int64_t id,
-                            const std::function<void(HRESULT)>&) {
-        state->OnWebMessage("{\"done\":" + std::to_string(id) + ",\"error\":\"boom\"}");
-    };
+    LoadMain();
+    runtime.respond =
+        AnswerAwaitedScripts([](const std::string&) -> std::string { throw std::string("boom"); });
     try {
         window->CallFunction("tisMissing", {});
         FAIL() << "no exception";
@@ -246,17 +175,14 @@ TEST_F(WindowLogicTest, AScriptErrorReachesTheCaller) {
     }
 }
 
-TEST_F(WindowLogicTest, ACallEndsWhenTheScriptCannotRun) {
-    page->onScript = [](const std::string&, std::int64_t,
-                        const std::function<void(HRESULT)>& failed) { failed(E_FAIL); };
-    EXPECT_THROW(window->Evaluate("return 1;"), std::runtime_error);
-}
-
 TEST_F(WindowLogicTest, ACallEndsWhenItsWindowClosesMeanwhile) {
+    LoadMain();
     int closingHandlerRuns = 0;
     window->SetClosingHandler([&] { ++closingHandlerRuns; });
-    page->onScript = [this](const std::string&, std::int64_t, const std::function<void(HRESULT)>&) {
-        window->Close();
+    runtime.respond = [this](const DoubleDocument&, const std::string&) {
+        // The user closes the window while the page works on the script.
+        ::PostMessageW(state->frame->Handle(), WM_CLOSE, 0, 0);
+        return ScriptOutcome{};
     };
     try {
         window->Evaluate("return 1;");
@@ -266,15 +192,17 @@ TEST_F(WindowLogicTest, ACallEndsWhenItsWindowClosesMeanwhile) {
     }
     EXPECT_FALSE(window->IsOpen());
     EXPECT_EQ(closingHandlerRuns, 1);
+    EXPECT_TRUE(view->IsClosed()) << "the closed window's view lives on";
     // A closed window refuses at once.
     EXPECT_THROW(window->Evaluate("return 1;"), std::runtime_error);
     EXPECT_FALSE(window->Root());
 }
 
 TEST_F(WindowLogicTest, ACallEndsWhenItsDocumentIsReplacedMeanwhile) {
-    page->onScript = [this](const std::string&, std::int64_t, const std::function<void(HRESULT)>&) {
-        state->OnNavigationStarting("this://app/help.html",
-                                    WindowState::NavigationKind::NewDocument, true);
+    LoadMain();
+    runtime.respond = [this](const DoubleDocument&, const std::string&) {
+        view->FollowLink("this://app/help.html");
+        return ScriptOutcome{};
     };
     try {
         window->Evaluate("return 1;");
@@ -286,70 +214,58 @@ TEST_F(WindowLogicTest, ACallEndsWhenItsDocumentIsReplacedMeanwhile) {
     EXPECT_TRUE(window->IsOpen());
 }
 
-TEST_F(WindowLogicTest, ACallEndsWhenTheEngineStopsMeanwhile) {
-    page->onScript = [](const std::string&, std::int64_t, const std::function<void(HRESULT)>&) {
-        Engine::Quit();
-    };
-    EXPECT_THROW(window->Evaluate("return 1;"), std::runtime_error);
-    // Nothing waits any more once the engine has stopped.
-    EXPECT_THROW(window->Evaluate("return 2;"), std::runtime_error);
-    EXPECT_EQ(page->scripts.size(), 1u);
-}
-
 TEST_F(WindowLogicTest, AUsersCloseGoesToTheDeepestDocumentThatAsks) {
-    const auto dialoguePage = std::make_shared<FakePage::Record>();
-    const auto dialogue = OpenDialogue(dialoguePage);
+    LoadMain();
+    const auto [dialogue, dialogueView] = OpenDialogue();
     const HWND main = state->frame->Handle();
     const std::string resolved = R"({"reply":1,"text":"{\"value\":{\"t\":\"u\"}}"})";
+    const std::string closeRequest = "__tarnwickBridge.closeRequested()";
 
     // The main document asks, its dialogue does not: the main document is asked.
-    EXPECT_EQ(Call(*state, *page, "askBeforeClose", R"([{"t":"b","v":true}])"), resolved);
+    EXPECT_EQ(Call(*view, "askBeforeClose", R"([{"t":"b","v":true}])"), resolved);
     ::SendMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(CloseRequestsIn(*page), 1);
-    EXPECT_EQ(CloseRequestsIn(*dialoguePage), 0);
+    EXPECT_EQ(ScriptsContaining(*view, closeRequest), 1);
+    EXPECT_EQ(ScriptsContaining(*dialogueView, closeRequest), 0);
 
     // Both ask: the dialogue, which stands over the main window, is asked, whichever window
     // the request reached.
-    Call(*dialogue, *dialoguePage, "askBeforeClose", R"([{"t":"b","v":true}])");
+    Call(*dialogueView, "askBeforeClose", R"([{"t":"b","v":true}])");
     ::SendMessageW(main, WM_CLOSE, 0, 0);
     ::SendMessageW(dialogue->frame->Handle(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(CloseRequestsIn(*page), 1);
-    EXPECT_EQ(CloseRequestsIn(*dialoguePage), 2);
+    EXPECT_EQ(ScriptsContaining(*view, closeRequest), 1);
+    EXPECT_EQ(ScriptsContaining(*dialogueView, closeRequest), 2);
     EXPECT_TRUE(state->IsOpen());
     EXPECT_TRUE(dialogue->IsOpen());
 
     // Neither asks any more: the request closes the window it reached, and its dialogue with it.
-    Call(*state, *page, "askBeforeClose", R"([{"t":"b","v":false}])");
-    Call(*dialogue, *dialoguePage, "askBeforeClose", R"([{"t":"i","v":0}])");
+    Call(*view, "askBeforeClose", R"([{"t":"b","v":false}])");
+    Call(*dialogueView, "askBeforeClose", R"([{"t":"i","v":0}])");
     ::SendMessageW(main, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 200 && state->IsOpen(); ++i) {
-        MSG message{};
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            ::DispatchMessageW(&message);
-        ::Sleep(10);
-    }
-    EXPECT_FALSE(state->IsOpen());
+    EXPECT_TRUE(runtime.PumpUntil([&] { return !state->IsOpen(); }));
     EXPECT_FALSE(dialogue->IsOpen());
-    EXPECT_EQ(CloseRequestsIn(*page) + CloseRequestsIn(*dialoguePage), 3);
+    EXPECT_EQ(
+        ScriptsContaining(*view, closeRequest) + ScriptsContaining(*dialogueView, closeRequest), 3);
+    EXPECT_TRUE(runtime.Violations().empty());
 }
 
 TEST_F(WindowLogicTest, ADialogueDecidesWhetherItsOpenerWaits) {
-    const auto dialoguePage = std::make_shared<FakePage::Record>();
-    const auto dialogue = OpenDialogue(dialoguePage);
+    LoadMain();
+    const auto [dialogue, dialogueView] = OpenDialogue();
     const HWND main = state->frame->Handle();
     EXPECT_FALSE(::IsWindowEnabled(main));
-    Call(*dialogue, *dialoguePage, "setModal", R"([{"t":"b","v":false}])");
+    Call(*dialogueView, "setModal", R"([{"t":"b","v":false}])");
     EXPECT_TRUE(::IsWindowEnabled(main));
-    Call(*dialogue, *dialoguePage, "setModal", R"([{"t":"b","v":true}])");
+    Call(*dialogueView, "setModal", R"([{"t":"b","v":true}])");
     EXPECT_FALSE(::IsWindowEnabled(main));
     // The main window has no opener to free: its document's call changes nothing.
-    Call(*state, *page, "setModal", R"([{"t":"b","v":false}])");
+    Call(*view, "setModal", R"([{"t":"b","v":false}])");
     EXPECT_FALSE(::IsWindowEnabled(main));
     dialogue->frame->Close();
     EXPECT_TRUE(::IsWindowEnabled(main));
 }
 
 TEST_F(WindowLogicTest, CopiedTextIsOnTheClipboardForEveryProgram) {
+    LoadMain();
     // What another program pastes: the clipboard's UTF-16 text.
     const auto pasted = []() -> std::wstring {
         if (!::OpenClipboard(nullptr))
@@ -374,50 +290,88 @@ TEST_F(WindowLogicTest, CopiedTextIsOnTheClipboardForEveryProgram) {
         {R"("")", L""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(
-            Call(*state, *page, "copyText", std::string(R"([{"t":"s","v":)") + c.argument + "}]"),
-            copied)
+        EXPECT_EQ(Call(*view, "copyText", std::string(R"([{"t":"s","v":)") + c.argument + "}]"),
+                  copied)
             << c.argument;
         EXPECT_EQ(pasted(), c.expected) << c.argument;
     }
     // Beyond ASCII, as far as the program's narrow encoding holds the text.
     if (::GetACP() == 1252 || ::GetACP() == CP_UTF8) {
-        Call(*state, *page, "copyText", R"([{"t":"s","v":"caf\u00e9 \u00c5"}])");
+        Call(*view, "copyText", R"([{"t":"s","v":"caf\u00e9 \u00c5"}])");
         EXPECT_EQ(pasted(), L"caf\u00e9 \u00c5");
     }
 }
 
 TEST_F(WindowLogicTest, ADialoguesDocumentDrawsASquareFrame) {
-    const auto dialoguePage = std::make_shared<FakePage::Record>();
-    OpenDialogue(dialoguePage);
-    const auto squares = [](const FakePage::Record& record) {
-        int count = 0;
-        for (const std::wstring& script : record.injected)
-            count += script.find(L"dataset.windowFrame = 'square'") != std::wstring::npos;
-        return count;
-    };
-    EXPECT_EQ(squares(*dialoguePage), 1);
-    EXPECT_EQ(squares(*page), 0);
+    LoadMain();
+    const auto [dialogue, dialogueView] = OpenDialogue();
+    EXPECT_TRUE(dialogueView->Document()->HasScriptContaining("dataset.windowFrame = 'square'"));
+    EXPECT_FALSE(view->Document()->HasScriptContaining("dataset.windowFrame = 'square'"));
 }
 
 TEST_F(WindowLogicTest, TheKeyboardComesRoundInsideTheWindow) {
+    LoadMain();
     // The view hands the focus out past its last control, or (Shift+Tab) its first.
-    state->OnFocusLeavingPage(false);
-    state->OnFocusLeavingPage(true);
-    EXPECT_EQ(page->focusTaken, 2);
-    ASSERT_EQ(page->scripts.size(), 2u);
-    EXPECT_NE(page->scripts[0].find("__tarnwickBridge.focusEdge(false)"), std::string::npos);
-    EXPECT_NE(page->scripts[1].find("__tarnwickBridge.focusEdge(true)"), std::string::npos);
+    const int focusBefore = view->focusTaken;
+    view->LeaveFocus(false);
+    view->LeaveFocus(true);
+    runtime.Settle();
+    EXPECT_EQ(view->focusTaken, focusBefore + 2);
+    EXPECT_EQ(ScriptsContaining(*view, "__tarnwickBridge.focusEdge(false)"), 1);
+    EXPECT_EQ(ScriptsContaining(*view, "__tarnwickBridge.focusEdge(true)"), 1);
 
     // A closed dialogue gives the keyboard back to its opener's document.
-    const auto dialoguePage = std::make_shared<FakePage::Record>();
-    const auto dialogue = OpenDialogue(dialoguePage);
+    const auto [dialogue, dialogueView] = OpenDialogue();
     // (The opener hidden: no activation of it gives the focus on its own meanwhile.)
     state->frame->SetVisible(false);
-    const int before = page->focusTaken;
+    const int before = view->focusTaken;
     dialogue->frame->Close();
-    EXPECT_EQ(page->focusTaken, before + 1);
+    EXPECT_EQ(view->focusTaken, before + 1);
     EXPECT_EQ(state->openDialog, nullptr);
+    EXPECT_TRUE(runtime.Violations().empty());
+}
+
+TEST_F(WindowLogicTest, TheViewFollowsItsWindow) {
+    LoadMain();
+    const HWND frame = state->frame->Handle();
+    // Its background is the documents' until they draw, in the desktop's look.
+    ASSERT_TRUE(view->background);
+    EXPECT_EQ(*view->background, WindowBackground());
+
+    // Moved: what the view places on the screen itself moves along.
+    const int moves = view->parentMoves;
+    ::SetWindowPos(frame, nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_GT(view->parentMoves, moves);
+
+    // Resized: the view fills the client area, which is the whole window.
+    ::SetWindowPos(frame, nullptr, 0, 0, 700, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_FALSE(view->boundsSet.empty());
+    RECT outer{};
+    ::GetWindowRect(frame, &outer);
+    const RECT last = view->boundsSet.back();
+    EXPECT_EQ(last.right - last.left, outer.right - outer.left);
+    EXPECT_EQ(last.bottom - last.top, outer.bottom - outer.top);
+
+    // Minimized, it keeps its size (an empty view would be drawn again, blank, on the way back).
+    state->frame->Show();
+    const std::size_t sized = view->boundsSet.size();
+    state->frame->Minimize();
+    for (std::size_t i = sized; i < view->boundsSet.size(); ++i)
+        EXPECT_GT(view->boundsSet[i].right - view->boundsSet[i].left, 0) << "bounds set empty";
+}
+
+// Last: the engine stays stopped for the rest of the program.
+TEST_F(WindowLogicTest, ACallEndsWhenTheEngineStopsMeanwhile) {
+    LoadMain();
+    runtime.respond = [](const DoubleDocument&, const std::string&) {
+        Engine::Quit();
+        return ScriptOutcome{};
+    };
+    EXPECT_THROW(window->Evaluate("return 1;"), std::runtime_error);
+    // Nothing waits any more once the engine has stopped.
+    const std::size_t run = view->scriptsRun.size();
+    EXPECT_THROW(window->Evaluate("return 2;"), std::runtime_error);
+    EXPECT_EQ(view->scriptsRun.size(), run);
 }
 
 } // namespace
