@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/MainForm.h"
 #include "app/SettingsAtStart.h"
+#include "engine/Engine.h"
 #include "support/Guarded.h"
 #include "support/Version.h"
 
@@ -24,6 +25,9 @@ bool PopulateAboutWindow() {
             .SetValue(Engine::Value::String(std::string("Released on ") + ReleaseDateText));
         MainForm::Find(root, MainForm::CopyrightLine)
             .SetInnerHtml("Copyright &copy; " + std::to_string(RightsYear) + " " + MakerName);
+        // Shown where the engine's own credit asks for it (the Windows one names the runtime).
+        MainForm::Find(root, MainForm::EngineVersionLine)
+            .SetValue(Engine::Value::String(Engine::EngineDescription()));
         return true;
     });
 }

@@ -44,6 +44,7 @@ inline constexpr Control RetryBusySwitch{"#is_retry_busy .toggle_switch", "is_re
 inline constexpr Control FullVersionLine{"#inf_full_version", "inf_full_version"};
 inline constexpr Control ReleaseDateLine{"#inf_release_date", "inf_release_date"};
 inline constexpr Control CopyrightLine{"#inf_copyright", "inf_copyright"};
+inline constexpr Control EngineVersionLine{"#inf_engine_version", "inf_engine_version"};
 
 // The document's root element; raises "Could not retrieve Sciter frame handle." without a main
 // window and "Could not attach to DOM." without a document.

@@ -30,6 +30,9 @@ void Quit();
 // True once the main loop has ended (or Quit was called). Any thread may ask.
 bool HasStopped();
 
+// The web engine that draws the windows, with its version (for the Information panel).
+std::string EngineDescription();
+
 // Opens a URI with the user's default handler (links to http, https and mailto, view.launch).
 // Replaceable so that tests can see what would have been opened; returns whether it was opened.
 using UriLauncher = std::function<bool(const std::string& uri)>;

@@ -4,6 +4,7 @@ import * as form from './form.js';
 import { attachMachineList, machineList } from './machine_list.js';
 import { attachNumberField } from './number_fields.js';
 import * as panels from './panels.js';
+import { showPlatformParts } from './platform.js';
 import { progressView } from './progress_view.js';
 import { createSnapshotSequence } from './sequence.js';
 
@@ -132,5 +133,6 @@ async function onReady() {
     (form.objIsValid.vBoxPath ? machineList() : $('#vbox_path > input')).focus();
 }
 
+showPlatformParts(document);
 bindEvents();
 onReady();

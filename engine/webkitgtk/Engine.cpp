@@ -143,6 +143,12 @@ bool HasStopped() {
     return stopped;
 }
 
+std::string EngineDescription() {
+    return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+           std::to_string(webkit_get_minor_version()) + "." +
+           std::to_string(webkit_get_micro_version());
+}
+
 void SetUriLauncher(UriLauncher launcher) {
     uriLauncher = std::move(launcher);
 }

@@ -29,6 +29,7 @@ std::string bundlePrefix;
 UriLauncher uriLauncher;
 ICoreWebView2Environment* environment = nullptr;
 std::function<void(const std::string&)> fatalFailureBox;
+std::string runtimeVersion;
 
 constexpr const char* runtimeDownload = "https://developer.microsoft.com/microsoft-edge/webview2/";
 
@@ -140,7 +141,10 @@ std::optional<std::string> Start(const std::string& prefix, const std::string& a
         return StartFailure(problem +
                             "\n\nReinstall Tarnwick: the file belongs beside tarnwick.exe.");
     HRESULT versionResult = S_OK;
-    if (!runtime->InstalledRuntimeVersion(versionResult))
+    const std::optional<std::wstring> version = runtime->InstalledRuntimeVersion(versionResult);
+    if (version)
+        runtimeVersion = Backend::WideToUtf8(*version);
+    else
         return StartFailure(NoRuntimeText(
             FAILED(versionResult) ? versionResult : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)));
     return CreateEnvironment(*runtime);
@@ -167,6 +171,12 @@ void Quit() {
 
 bool HasStopped() {
     return stopped;
+}
+
+std::string EngineDescription() {
+    return Backend::Utf8ToNarrow(
+        "Microsoft Edge WebView2 Runtime " +
+        (runtimeVersion.empty() ? std::string("(version unknown)") : runtimeVersion));
 }
 
 void SetUriLauncher(UriLauncher launcher) {

@@ -24,6 +24,9 @@ class AboutTest(TarnwickTestCase):
                         'WebKitGTK and GTK (GNU LGPL 2.1 or later)',
                         'RapidXML (Boost Software License 1.0 or MIT licence)'):
             self.assertIn(heading, headings)
+        # The other platform's engine and its licence are not read out here.
+        self.assertNotIn('UI powered by Microsoft Edge WebView2', texts)
+        self.assertFalse([h for h in headings if 'WebView2' in h], headings)
 
     def test_open_help_shows_the_user_guide_in_a_window_of_its_own(self):
         self.start_window_manager()

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { platformNamesFor, vboxManagePath } from '../../ui/platform.js';
+import { platformNamesFor, showPlatformParts, vboxManagePath } from '../../ui/platform.js';
 
 test('Windows and the other platforms name VBoxManage and its folder their own way', () => {
   const windows = platformNamesFor('Win32');
@@ -30,4 +30,16 @@ test('the checked path is the one the command runs: one trailing separator is dr
   ];
   for (const [names, folder, expected] of cases)
     assert.equal(vboxManagePath(folder, names), expected, folder);
+});
+
+test('only the parts of a document for this platform show', () => {
+  const part = (platform) => ({ dataset: { platform }, hidden: false });
+  const parts = [part('windows'), part('linux'), part('windows'), part('')];
+  const root = { querySelectorAll: (selector) => (selector === '[data-platform]' ? parts : []) };
+  const shownOn = (platform) => {
+    showPlatformParts(root, platformNamesFor(platform));
+    return parts.map((p) => !p.hidden);
+  };
+  assert.deepEqual(shownOn('Win32'), [true, false, true, false]);
+  assert.deepEqual(shownOn('Linux x86_64'), [false, true, false, false]);
 });

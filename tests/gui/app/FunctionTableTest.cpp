@@ -68,6 +68,11 @@ TEST(FunctionTable, PopulateAndSaveTheFormAndTheAboutPanel) {
             EXPECT_EQ(
                 Eval("return document.getElementById('inf_copyright').textContent;").ToString(),
                 "Copyright \u00A9 2018 Brackenholt");
+            // The engine with its version (shown where its credit asks for it).
+            EXPECT_EQ(Eval("return document.getElementById('inf_engine_version').textContent;")
+                          .ToString()
+                          .rfind("WebKitGTK 2.", 0),
+                      0u);
 
             // No settings file: the form shows the built-in values.
             EXPECT_EQ(Eval("return await view.tisPopulateFormValues();"), Value::Bool(true));
