@@ -71,29 +71,8 @@ void InstallTransparentWindowStyle() {
 
 PendingReply::PendingReply(WebKitScriptMessageReply* messageReply, JSCContext* jsContext,
                            std::weak_ptr<WindowState> targetState)
-    : reply(webkit_script_message_reply_ref(messageReply)), context(Retain(jsContext)),
-      target(std::move(targetState)) {}
-
-PendingReply::~PendingReply() {
-    if (reply)
-        Send(ValueReply(Value(), nullptr));
-}
-
-void PendingReply::Resolve(const Value& value) {
-    Send(ValueReply(value, target.lock().get()));
-}
-
-void PendingReply::ResolveData(const std::optional<std::string>& json) {
-    Send(DataReply(json));
-}
-
-void PendingReply::Reject(const std::string& message) {
-    Send(ErrorReply(message));
-}
-
-void PendingReply::RejectAsMissing() {
-    Send(MissingReply());
-}
+    : BridgeReply(std::move(targetState)), reply(webkit_script_message_reply_ref(messageReply)),
+      context(Retain(jsContext)) {}
 
 void PendingReply::Send(const std::string& replyJson) {
     if (!reply)

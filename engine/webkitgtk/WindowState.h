@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BridgeReply.h"
 #include "engine/ScriptCall.h"
 #include "engine/Window.h"
 #include "engine/webkitgtk/GObjectPtr.h"
@@ -15,27 +16,19 @@ namespace Tarnwick::Engine::Backend {
 
 class WindowState;
 
-// A script message's answer, given now or later (dialogues, the folder chooser). Replies once;
-// destroying it unanswered resolves the promise with undefined. Function values are answered
-// for the document of `target`, the window whose script asked.
-class PendingReply : public ScriptReply {
+// A script message's answer, returned through WebKit's message reply.
+class PendingReply final : public BridgeReply {
 public:
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* context,
                  std::weak_ptr<WindowState> target);
+    ~PendingReply() override { ResolveIfUnanswered(); }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() override;
-
-    void Resolve(const Value& value) override;
-    void ResolveData(const std::optional<std::string>& json) override;
-    void Reject(const std::string& message) override;
-    void RejectAsMissing() override;
 
 private:
-    void Send(const std::string& replyJson);
+    void Send(const std::string& replyJson) override;
     WebKitScriptMessageReply* reply = nullptr;
     GObjectPtr<JSCContext> context;
-    std::weak_ptr<WindowState> target;
 };
 
 // Everything behind one Window: its GTK window and web view (null once destroyed), the app's

@@ -1,6 +1,7 @@
 #include "engine/webview2/UiThreadQueue.h"
 
 #include "engine/Engine.h"
+#include "engine/UiThreadHooks.h"
 
 #include <atomic>
 #include <deque>
@@ -60,6 +61,10 @@ bool PostToUiThread(std::function<void()> function) {
     }
     ::PostMessageW(window, runQueued, 0, 0);
     return true;
+}
+
+void RunOnUiThreadLater(std::function<void()> work) {
+    PostToUiThread(std::move(work));
 }
 
 } // namespace Tarnwick::Engine::Backend

@@ -1,5 +1,6 @@
 // A window's page on WebView2: one controller and its ICoreWebView2, their settings and events.
 
+#include "engine/AppResourcePath.h"
 #include "engine/webview2/ComCallback.h"
 #include "engine/webview2/ContextMenu.h"
 #include "engine/webview2/EngineContext.h"

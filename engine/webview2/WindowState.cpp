@@ -79,35 +79,11 @@ std::string BridgePostMessageSource() {
 
 PendingReply::PendingReply(std::int64_t id, std::weak_ptr<WindowState> targetState,
                            std::uint64_t askingDocument)
-    : callId(id), target(std::move(targetState)), document(askingDocument) {}
-
-PendingReply::~PendingReply() {
-    if (!sent)
-        Send(ValueReply(Value(), nullptr));
-}
-
-void PendingReply::Resolve(const Value& value) {
-    Send(ValueReply(value, target.lock().get()));
-}
-
-void PendingReply::ResolveData(const std::optional<std::string>& json) {
-    Send(DataReply(json));
-}
-
-void PendingReply::Reject(const std::string& message) {
-    Send(ErrorReply(message));
-}
-
-void PendingReply::RejectAsMissing() {
-    Send(MissingReply());
-}
+    : BridgeReply(std::move(targetState)), callId(id), document(askingDocument) {}
 
 void PendingReply::Send(const std::string& replyJson) {
-    if (sent)
-        return;
-    sent = true;
     // WebView2 posts to the document of the moment, which counts its own calls from 1 again.
-    if (const auto state = target.lock();
+    if (const auto state = Target().lock();
         state && state->IsOpen() && state->DocumentNumber() == document)
         state->PostJson("{\"reply\":" + std::to_string(callId) +
                         ",\"text\":" + JsonQuote(replyJson) + "}");
@@ -406,6 +382,9 @@ void WindowState::OnWebMessage(const std::string& json) {
 }
 
 void WindowState::AnswerCall(const JsonValue& message, std::uint64_t fromDocument) {
+    // Closed meanwhile: nobody is left to answer.
+    if (!IsOpen())
+        return;
     // Keep the state alive and counted while the call runs; nested waits may run other calls.
     const std::shared_ptr<WindowState> keep = shared_from_this();
     auto reply = std::make_unique<PendingReply>(

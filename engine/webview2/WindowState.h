@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BridgeReply.h"
 #include "engine/ScriptCall.h"
 #include "engine/Window.h"
 #include "engine/webview2/HostWindow.h"
@@ -20,30 +21,20 @@ namespace Tarnwick::Engine::Backend {
 
 class WindowState;
 
-// A script message's answer, given now or later (dialogues, the folder chooser), posted back to
-// the document as {"reply": id, "text": reply JSON}. Replies once; destroying it unanswered
-// resolves the promise with undefined. Function values are answered for the document of
-// `target`, the window whose script asked.
-class PendingReply : public ScriptReply {
+// A script message's answer, posted back to the document as {"reply": id, "text": reply JSON}.
+class PendingReply final : public BridgeReply {
 public:
     // `document`: the number of the document that asked (WindowState::DocumentNumber); a reply
     // is dropped once another document has replaced it.
     PendingReply(std::int64_t callId, std::weak_ptr<WindowState> target, std::uint64_t document);
+    ~PendingReply() override { ResolveIfUnanswered(); }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() override;
-
-    void Resolve(const Value& value) override;
-    void ResolveData(const std::optional<std::string>& json) override;
-    void Reject(const std::string& message) override;
-    void RejectAsMissing() override;
 
 private:
-    void Send(const std::string& replyJson);
+    void Send(const std::string& replyJson) override;
     std::int64_t callId;
-    std::weak_ptr<WindowState> target;
     std::uint64_t document;
-    bool sent = false;
 };
 
 // Named constants a script body reads, each a JSON literal (e.g. {"op", "\"root\""}).

@@ -117,16 +117,21 @@ TEST_F(ExecutorTest, RequestsRunInsideAModalLoop) {
 }
 
 TEST_F(ExecutorTest, NoRequestRunsAfterTheMainLoopHasEnded) {
+    // A request still waiting when the loop ends is given up, and a late one is not run: either
+    // worker goes on, so that the process can end (the app waits for its workers at the end).
+    Worker waiting;
+    waiting.Start();
+    std::this_thread::sleep_for(100ms);
     Engine::Quit();
-    auto worker = std::make_unique<Worker>();
-    worker->Start();
+    Worker late;
+    late.Start();
     PumpUntil([] { return false; }, 300ms);
-    EXPECT_FALSE(worker->ran);
-    EXPECT_FALSE(worker->returned);
-    // The worker waits for good, as the process's end finds it; it keeps its state to the end.
-    worker->thread.detach();
-    static std::unique_ptr<Worker> keptForTheWorker;
-    keptForTheWorker = std::move(worker);
+    waiting.thread.join();
+    late.thread.join();
+    EXPECT_FALSE(waiting.ran);
+    EXPECT_FALSE(late.ran);
+    EXPECT_TRUE(waiting.returned);
+    EXPECT_TRUE(late.returned);
 }
 
 } // namespace

@@ -1,10 +1,7 @@
 #include "engine/ScriptFunctionReference.h"
 
 #include "engine/Engine.h"
-#include "engine/webview2/EngineContext.h"
-#include "engine/webview2/UiThreadQueue.h"
-#include "engine/webview2/ValueCodec.h"
-#include "engine/webview2/WindowState.h"
+#include "engine/UiThreadHooks.h"
 
 #include <stdexcept>
 
@@ -15,8 +12,8 @@ namespace {
 void ReleaseNow(const std::weak_ptr<WindowState>& view, std::int64_t id) {
     if (HasStopped())
         return;
-    if (const auto state = view.lock(); state && state->IsOpen())
-        state->PostScript("__tarnwickBridge.release(id);", {{"id", std::to_string(id)}});
+    if (const auto state = view.lock(); state && IsWindowOpen(*state))
+        ReleaseScriptFunction(*state, id);
 }
 
 } // namespace
@@ -33,19 +30,16 @@ ScriptFunctionReference::~ScriptFunctionReference() {
         return;
     }
     // A worker dropped the last copy: the release belongs to the UI thread.
-    PostToUiThread([source = view, function = id] { ReleaseNow(source, function); });
+    RunOnUiThreadLater([source = view, function = id] { ReleaseNow(source, function); });
 }
 
 Value ScriptFunctionReference::Invoke(const std::vector<Value>& arguments) {
     if (!OnUiThread())
         throw std::logic_error("Script functions can only be called on the UI thread.");
     const auto state = view.lock();
-    if (!state || !state->IsOpen())
+    if (!state || !IsWindowOpen(*state))
         throw std::runtime_error("The window of the script function has closed.");
-    const JsonValue result = state->CallScript(
-        "return __tarnwickBridge.invoke(id, a);",
-        {{"id", std::to_string(id)}, {"a", JsonQuote(EncodeValues(arguments, state.get()))}});
-    return DecodeValue(&result, state);
+    return InvokeScriptFunction(state, id, arguments);
 }
 
 bool ScriptFunctionReference::BelongsTo(const WindowState* target) const {
