@@ -137,14 +137,14 @@ TEST_F(CliTest, HelpShowsUsageOptionsWithTheirDefaultsExamplesAndExitCodes) {
           "--keep-all Keep every snapshot of this series, even when the settings keep only the "
           "newest (not with --keep)",
           "--vbox-path DIR The folder that holds VBoxManage (default: " +
-              AppConfig::DefaultVboxPath + ")",
+              AppConfig::DefaultVboxPath() + ")",
           "Values left out come from the settings the Tarnwick window saves",
           "tarnwick-cli take --vm \"Build Box\" --count 24"},
          {0, 1, 2, 3, 130, 143}},
         {{"list-vms", "-h"},
          {"Usage: tarnwick-cli list-vms [options]",
           "--vbox-path DIR The folder that holds VBoxManage (default: " +
-              AppConfig::DefaultVboxPath + ")",
+              AppConfig::DefaultVboxPath() + ")",
           "--timeout SECONDS Seconds VBoxManage may take, 10 to 600 (default: " + timeout + ")",
           "Examples: tarnwick-cli list-vms --vbox-path /usr/bin"},
          {0, 1, 2}},
@@ -356,6 +356,20 @@ TEST_F(CliTest, ListVmsPrintsEveryNameAsItIs) {
     const ProcessResult run = Cli({"list-vms", "--vbox-path", vbox.Path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, Machine + "\nName \"quoted\"\ntwo  spaces \n");
+}
+
+// On Windows the built-in folder is where VirtualBox's installer says it installed: without a
+// settings file or --vbox-path, list-vms reads the machines there, and the help names it.
+TEST_F(CliTest, WithoutSettingsTheFolderVirtualBoxsInstallerRecordedIsTheDefault) {
+    if (!OnWindows)
+        GTEST_SKIP() << "VirtualBox's installer records its folder on Windows only";
+    const ScopedEnv installed("VBOX_MSI_INSTALL_PATH", (vbox.Path() + "\\").c_str());
+    const ProcessResult list = Cli({"list-vms"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out, Machine + "\n");
+    const ProcessResult help = Cli({"list-vms", "--help"});
+    EXPECT_NE(Flattened(help.out).find("(default: " + vbox.Path() + ")"), std::string::npos)
+        << help.out;
 }
 
 TEST_F(CliTest, ValuesLeftOutComeFromTheSettingsFileWhichStaysUntouched) {
