@@ -7,6 +7,7 @@
 #include "support/ErrorIds.h"
 #include "support/Guarded.h"
 #include "support/StartupTrace.h"
+#include "vm/NoMachinesReason.h"
 #include "vm/VBoxManageRuns.h"
 
 #include <chrono>
@@ -28,7 +29,8 @@ void UpdateVmNamesWorker(UpdateVmNamesParams params) {
                 machines = Vm::RunListVms(params.CommandLine, params.TimeoutSeconds);
             TraceStartup("machines listed");
             const std::vector<std::string>& names = machines->names;
-            const std::string markup = BuildVmOptionsMarkup(names);
+            // An empty list may be another account's doing: the page shows why then.
+            const std::string markup = BuildVmOptionsMarkup(names, Vm::NoMachinesReason(*machines));
             selectedIndex = names.empty() ? 0 : 1;
             const std::shared_ptr<MachineDropDown> dropDown = CurrentMachineDropDown();
             if (!dropDown)

@@ -175,7 +175,7 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     const CLI::Option* takeVboxOption =
         take->add_option(
                 "--vbox-path", vboxPath,
-                WithDefault("The folder that holds VBoxManage", AppConfig::DefaultVboxPath))
+                WithDefault("The folder that holds VBoxManage", AppConfig::DefaultVboxPath()))
             ->option_text("DIR");
     // Without a text CLI11 leaves nothing or one empty text; an empty text describes nothing, so
     // both mean Tarnwick's line.
@@ -218,7 +218,7 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     const CLI::Option* listVboxOption =
         list->add_option(
                 "--vbox-path", listVboxPath,
-                WithDefault("The folder that holds VBoxManage", AppConfig::DefaultVboxPath))
+                WithDefault("The folder that holds VBoxManage", AppConfig::DefaultVboxPath()))
             ->option_text("DIR");
     NumberOption listTimeout;
     listTimeout.Add(*list, "--timeout", "SECONDS", "Seconds VBoxManage may take", 10, 600,

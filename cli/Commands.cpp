@@ -10,6 +10,7 @@
 #include "config/SettingDefaults.h"
 #include "config/SettingsReader.h"
 #include "support/ErrorReporter.h"
+#include "vm/NoMachinesReason.h"
 #include "vm/VBoxManageNames.h"
 #include "vm/VmControl.h"
 
@@ -56,6 +57,16 @@ bool HasVBoxManage(const std::string& folder) {
     Complain("there is no " + Vm::VBoxManageExecutableName + " in \"" + folder +
              "\"; name VirtualBox's folder with --vbox-path");
     return false;
+}
+
+// A series whose machine VirtualBox did not find before anything was taken may be looking in
+// another account's machines: says so when this account gives that reason.
+void ExplainMachineNotFound(const SeriesOutcome& outcome) {
+    if (outcome.taken != 0 || !outcome.failure ||
+        !Vm::IsObjectNotFoundFailure(outcome.failure->text))
+        return;
+    if (const std::string reason = Vm::ThisAccountNoMachinesReason(); !reason.empty())
+        Complain(reason);
 }
 
 } // namespace
@@ -108,6 +119,7 @@ int RunTake(const TakeOptions& options) {
         return cancellation.ExitCode() != 0 ? cancellation.ExitCode() : Interrupted;
     case SeriesEnd::Failed:
         // The progress has reported the failure, before the summary.
+        ExplainMachineNotFound(outcome);
         return OperationFailed;
     case SeriesEnd::WouldPassDepthLimit:
         Complain(DepthLimitText(outcome.startDepth, plan));
@@ -143,6 +155,9 @@ int RunListVms(const ListVmsOptions& options) {
         for (const std::string& identifier : machines.inaccessible)
             Complain("VirtualBox cannot read the settings of the machine " + identifier +
                      "; it is left out");
+        // Still a list (an empty one) and a success; the reason goes beside it.
+        if (const std::string reason = Vm::NoMachinesReason(machines); !reason.empty())
+            Complain(reason);
         return AllTaken;
     } catch (const OperationFailure& failure) {
         ReportError(failure.errorId, failure.text);

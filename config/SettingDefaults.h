@@ -11,7 +11,11 @@ inline constexpr bool DefaultIsFirstSnapImmediate = false;
 inline constexpr std::int32_t DefaultNumSnaps = 10;
 inline constexpr std::int32_t DefaultSnapsInterval = 300;
 inline constexpr std::int32_t DefaultSnapsTimeout = 60;
-extern const std::string DefaultVboxPath; // where VirtualBox installs its tools on this platform
+// Where VirtualBox's tools are on this platform, as a folder setting holds it (no trailing
+// separator): "/usr/bin" on Linux; on Windows the folder VirtualBox's installer recorded
+// (VBOX_MSI_INSTALL_PATH, else the registry's HKLM\SOFTWARE\Oracle\VirtualBox InstallDir), else
+// "C:\Program Files\Oracle\VirtualBox". Asked anew at each call.
+std::string DefaultVboxPath();
 extern const std::string DefaultVmName;
 extern const std::string DefaultSnapsPrefix;
 inline constexpr bool DefaultIsKeepNewest = false;

@@ -3,6 +3,8 @@
 namespace Tarnwick::AppConfig {
 
 // Debian's and Oracle's Linux packages both put VBoxManage on the default PATH here.
-const std::string DefaultVboxPath = "/usr/bin";
+std::string DefaultVboxPath() {
+    return "/usr/bin";
+}
 
 } // namespace Tarnwick::AppConfig

@@ -57,7 +57,7 @@ void ApplyBuiltInValues(AppConfig& config) {
     config.SetNumSnaps(DefaultNumSnaps);
     config.SetSnapsInterval(DefaultSnapsInterval);
     config.SetSnapsTimeout(DefaultSnapsTimeout);
-    config.SetVboxPath(DefaultVboxPath);
+    config.SetVboxPath(DefaultVboxPath());
     config.SetVmName(DefaultVmName);
     config.SetSnapsPrefix(DefaultSnapsPrefix);
     config.SetIsKeepNewest(DefaultIsKeepNewest);

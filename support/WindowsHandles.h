@@ -56,4 +56,23 @@ private:
     HANDLE handle;
 };
 
+// Owns an open registry key and closes it on destruction.
+class UniqueRegistryKey {
+public:
+    UniqueRegistryKey() = default;
+    ~UniqueRegistryKey() {
+        if (key != nullptr)
+            ::RegCloseKey(key);
+    }
+    UniqueRegistryKey(const UniqueRegistryKey&) = delete;
+    UniqueRegistryKey& operator=(const UniqueRegistryKey&) = delete;
+
+    HKEY Get() const { return key; }
+    // For the functions that open a key into an HKEY: the owner must be empty.
+    HKEY* Receive() { return &key; }
+
+private:
+    HKEY key = nullptr;
+};
+
 } // namespace Tarnwick

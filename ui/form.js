@@ -88,12 +88,14 @@ export function validateSnapsPrefix() {
   updateValidityStyles();
 }
 
-// While the folder is wrong the machine list keeps the folder's reason for being empty.
+// While the folder is wrong the machine list keeps the folder's reason for being empty; an empty
+// list's row may carry the native side's reason (`data-reason`).
 export function validateVmName() {
-  const isValid = selectionValue(selectedRow()?.dataset.value) !== 0;
+  const row = selectedRow();
+  const isValid = selectionValue(row?.dataset.value) !== 0;
   objIsValid.vmName = isValid;
   if (!isValid && objIsValid.vBoxPath)
-    setTooltip('vm_name', rules.NoMachinesText);
+    setTooltip('vm_name', rules.noMachinesText(row?.dataset.reason));
   updateValidityStyles();
 }
 

@@ -29,6 +29,13 @@ export function isKeepNewestUsable(isKeepNewest, text) {
 export const NoMachinesText =
   'No virtual machines are attached to the specified VirtualBox installation.';
 
+// Why the list is empty: the native side's reason when it names one (VirtualBox keeps each
+// account's machines apart, and Tarnwick runs as another), else the usual text.
+export function noMachinesText(reason) {
+  const text = String(reason ?? '').trim();
+  return text === '' ? NoMachinesText : text;
+}
+
 export function missingVBoxManageText(vboxManageName) {
   return `The specified path does not contain the "${vboxManageName}" application.`;
 }

@@ -1,22 +1,10 @@
 #include "vm/BusyMachine.h"
 
+#include "vm/DetailsCode.h"
+
 #include <algorithm>
 
 namespace Tarnwick::Vm {
-namespace {
-
-// The error code of a "Details: code NAME (0x...)" line ("VBoxManage: error: " may stand before
-// it), or nothing.
-std::string_view DetailsCode(std::string_view line) {
-    constexpr std::string_view marker = "Details: code ";
-    const std::size_t at = line.find(marker);
-    if (at == std::string_view::npos)
-        return {};
-    const std::string_view rest = line.substr(at + marker.size());
-    return rest.substr(0, rest.find_first_of(" \t\r,("));
-}
-
-} // namespace
 
 bool IsMachineBusyFailure(std::string_view failureText) {
     bool busyCode = false;

@@ -17,9 +17,6 @@ std::string ShareTheProgramsDataFolder();
 // settings file, as a damaged one would stop the next run of the program.
 void LeaveTheProgramsDataFolder();
 
-// Whether the tests run under Wine (false on POSIX).
-bool UnderWine();
-
 // tarnwick-cli's standard output or error as text: on Windows, written in text mode, every line
 // ends with CR LF, read here as "\n" (a bare LF fails the test); a CR elsewhere stays.
 std::string FromTextMode(const std::string& written);

@@ -8,10 +8,6 @@ std::string ShareTheProgramsDataFolder() {
     return {};
 }
 
-bool UnderWine() {
-    return false;
-}
-
 // The test's own folder goes away with the test program.
 void LeaveTheProgramsDataFolder() {}
 

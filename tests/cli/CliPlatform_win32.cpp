@@ -10,12 +10,6 @@
 
 namespace Tarnwick::Testing {
 
-// Wine's own export; Windows' ntdll has none.
-bool UnderWine() {
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 std::string ShareTheProgramsDataFolder() {
     if (!UnderWine())
         return "tarnwick-cli.exe keeps its files in the user's own LocalAppData, which these tests "

@@ -6,6 +6,7 @@
 #include "config/SettingKeys.h"
 #include "config/SettingsWriter.h"
 #include "support/AppDataPath.h"
+#include "support/ProcessAccount.h"
 
 #include <algorithm>
 #include <chrono>
@@ -137,14 +138,14 @@ TEST_F(CliTest, HelpShowsUsageOptionsWithTheirDefaultsExamplesAndExitCodes) {
           "--keep-all Keep every snapshot of this series, even when the settings keep only the "
           "newest (not with --keep)",
           "--vbox-path DIR The folder that holds VBoxManage (default: " +
-              AppConfig::DefaultVboxPath + ")",
+              AppConfig::DefaultVboxPath() + ")",
           "Values left out come from the settings the Tarnwick window saves",
           "tarnwick-cli take --vm \"Build Box\" --count 24"},
          {0, 1, 2, 3, 130, 143}},
         {{"list-vms", "-h"},
          {"Usage: tarnwick-cli list-vms [options]",
           "--vbox-path DIR The folder that holds VBoxManage (default: " +
-              AppConfig::DefaultVboxPath + ")",
+              AppConfig::DefaultVboxPath() + ")",
           "--timeout SECONDS Seconds VBoxManage may take, 10 to 600 (default: " + timeout + ")",
           "Examples: tarnwick-cli list-vms --vbox-path /usr/bin"},
          {0, 1, 2}},
@@ -356,6 +357,69 @@ TEST_F(CliTest, ListVmsPrintsEveryNameAsItIs) {
     const ProcessResult run = Cli({"list-vms", "--vbox-path", vbox.Path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, Machine + "\nName \"quoted\"\ntwo  spaces \n");
+}
+
+// VirtualBox keeps each user's machines apart: an empty list, and a series whose machine
+// VirtualBox does not find before anything was taken, say so when tarnwick-cli runs as another
+// account than the one signed in. The test sets that up where it can (root without a login uid:
+// sudo's SUDO_USER names the user signed in); under Wine, whose token claims elevation for every
+// program, nothing may be said.
+TEST_F(CliTest, AnEmptyListOrAMachineNotFoundNamesTheOtherAccountItRunsAs) {
+    const ScopedEnv noSudo("SUDO_USER", nullptr);
+    const ProcessAccount account = CurrentProcessAccount();
+    const bool sudoTells = !OnWindows && account.user == "root" && !account.sessionUser;
+    if (!sudoTells && !UnderWine())
+        GTEST_SKIP() << "the test cannot tell here which account the user signed in with";
+    const std::string note = sudoTells
+                                 ? "tarnwick-cli: Tarnwick runs as root, but VirtualBox keeps "
+                                   "each user's machines apart and alice is signed in here: "
+                                   "start Tarnwick as alice, not with sudo or su.\n"
+                                 : "";
+    const ScopedEnv sudo("SUDO_USER", sudoTells ? "alice" : nullptr);
+    const auto noted = [&](const std::string& err) {
+        return !note.empty() && err.size() >= note.size() &&
+               err.compare(err.size() - note.size(), note.size(), note) == 0;
+    };
+
+    TempFolder emptyFolder;
+    const Standin noMachines(emptyFolder.Path());
+    const ProcessResult empty = Cli({"list-vms", "--vbox-path", emptyFolder.Path()});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err, note);
+
+    // Machines listed: nothing to explain.
+    const ProcessResult listed = Cli({"list-vms", "--vbox-path", vbox.Path()});
+    EXPECT_EQ(listed.out, Machine + "\n");
+    EXPECT_EQ(listed.err, "");
+
+    const ProcessResult unknown = Cli({"take", "--vm", "Not here", "--vbox-path", vbox.Path()});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("Could not find a registered machine named 'Not here'"),
+              std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(noted(unknown.err), sudoTells) << unknown.err;
+    EXPECT_EQ(unknown.err.find("VirtualBox keeps"), unknown.err.rfind("VirtualBox keeps"));
+
+    // A take that fails for another reason says nothing of accounts.
+    standin.Set("take.exit_code", "1");
+    const ProcessResult failed = Cli(Take({"--count", "1"}));
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err.find("VirtualBox keeps"), std::string::npos) << failed.err;
+}
+
+// On Windows the built-in folder is where VirtualBox's installer says it installed: without a
+// settings file or --vbox-path, list-vms reads the machines there, and the help names it.
+TEST_F(CliTest, WithoutSettingsTheFolderVirtualBoxsInstallerRecordedIsTheDefault) {
+    if (!OnWindows)
+        GTEST_SKIP() << "VirtualBox's installer records its folder on Windows only";
+    const ScopedEnv installed("VBOX_MSI_INSTALL_PATH", (vbox.Path() + "\\").c_str());
+    const ProcessResult list = Cli({"list-vms"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out, Machine + "\n");
+    const ProcessResult help = Cli({"list-vms", "--help"});
+    EXPECT_NE(Flattened(help.out).find("(default: " + vbox.Path() + ")"), std::string::npos)
+        << help.out;
 }
 
 TEST_F(CliTest, ValuesLeftOutComeFromTheSettingsFileWhichStaysUntouched) {

@@ -14,6 +14,10 @@ inline constexpr bool OnWindows = true;
 inline constexpr bool OnWindows = false;
 #endif
 
+// Whether the tests run under Wine, whose answers differ from Windows' where noted (false on
+// POSIX).
+bool UnderWine();
+
 // The separator of this platform's paths, as the program writes them.
 inline constexpr char NativeSeparator = OnWindows ? '\\' : '/';
 

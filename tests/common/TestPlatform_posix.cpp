@@ -15,6 +15,10 @@ std::string NarrowPath(const PathString& path) {
     return path;
 }
 
+bool UnderWine() {
+    return false;
+}
+
 unsigned AnsiCodePage() {
     return 0;
 }

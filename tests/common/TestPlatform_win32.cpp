@@ -24,6 +24,12 @@ std::string ToAnsiCodePage(const std::wstring& path) {
     return narrow;
 }
 
+// Wine's own export; Windows' ntdll has none.
+bool UnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 unsigned AnsiCodePage() {
     return ::GetACP();
 }

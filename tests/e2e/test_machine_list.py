@@ -1,11 +1,24 @@
 """The machine list: which machine is selected after the list is read, a failed read, and the
 keys and pointer of a desktop list."""
+import os
 import time
+from pathlib import Path
 
 from tarnwick_e2e import Atspi, Standin, TarnwickTestCase, document, documents_titled, error_log_entries, \
     failed_run_text, find, find_all, is_enabled, paragraph_texts, press, shown_details, wait_until, xdotool
 
 LIST_FAILED = 'Child process did not exit correctly while getting virtual machine names.'
+NO_MACHINES = 'No virtual machines are attached to the specified VirtualBox installation.'
+AS_ROOT = ("Tarnwick runs as root, but VirtualBox keeps each user's machines apart and alice is signed in "
+           "here: start Tarnwick as alice, not with sudo or su.")
+
+
+def login_uid_known():
+    """Whether this process has an audit login uid, which outweighs SUDO_USER."""
+    try:
+        return int(Path('/proc/self/loginuid').read_text()) != 2**32 - 1
+    except (OSError, ValueError):
+        return False
 
 
 class MachineListTest(TarnwickTestCase):
@@ -130,3 +143,17 @@ class MachineListTest(TarnwickTestCase):
         self.assertEqual(app.machines(), (['No machines found'], 'No machines found'))
         self.assertFalse(is_enabled(app.button('Take Snapshots')))
         self.assertEqual([e.error_id for e in wait_until(error_log_entries)], [56])
+
+    def test_an_empty_list_says_so_when_tarnwick_runs_as_another_account(self):
+        # Root without a login uid: sudo's SUDO_USER names the user signed in.
+        if os.geteuid() != 0 or login_uid_known() or 'SUDO_USER' in os.environ:
+            self.skipTest("the test cannot make Tarnwick another account's here")
+        app = self.start_app(self.settings(), extra_env={'SUDO_USER': 'alice'})
+        wait_until(lambda: app.machine_list().get_description() == AS_ROOT, what='the reason under the list')
+        self.assertEqual(app.machines(), (['No machines found'], 'No machines found'))
+        self.assertIn(AS_ROOT, paragraph_texts(app.root))
+        app.kill()
+
+        # The same list for the user signed in: the usual words.
+        app = self.start_app(self.settings())
+        wait_until(lambda: app.machine_list().get_description() == NO_MACHINES, what='the usual reason')

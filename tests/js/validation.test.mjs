@@ -2,9 +2,18 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  KeepNewestRange, NumSnapsRange, SnapsIntervalRange, SnapsTimeoutRange, browseCaption, isIntegerInRange,
-  isKeepNewestUsable, machinesUnreachableText, missingVBoxManageAdvice, missingVBoxManageText, rangeText, steppedValue,
+  KeepNewestRange, NoMachinesText, NumSnapsRange, SnapsIntervalRange, SnapsTimeoutRange, browseCaption,
+  isIntegerInRange, isKeepNewestUsable, machinesUnreachableText, missingVBoxManageAdvice, missingVBoxManageText,
+  noMachinesText, rangeText, steppedValue,
 } from '../../ui/validation.js';
+
+test('an empty machine list says the native side\'s reason when the row carries one', () => {
+  const reason = 'Tarnwick runs as SYSTEM, but VirtualBox keeps each user\'s machines apart';
+  assert.equal(noMachinesText(reason), reason);
+  // a row without the attribute, or with nothing in it
+  for (const none of [undefined, null, '', '  '])
+    assert.equal(noMachinesText(none), NoMachinesText, JSON.stringify(none));
+});
 
 test('range checks accept exactly the whole numbers from the minimum to the maximum', () => {
   const cases = [

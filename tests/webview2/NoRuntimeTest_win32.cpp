@@ -5,6 +5,7 @@
 
 #include "common/ErrorLog.h"
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
 #include "common/WindowsProcesses.h"
 #include "common/WindowsResources.h"
 #include "support/AppDataPath.h"
@@ -21,11 +22,6 @@
 
 namespace Tarnwick::Testing {
 namespace {
-
-bool UnderWine() {
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 // The text of the first static control of a message box (its message).
 std::wstring MessageBoxText(HWND box) {

@@ -24,4 +24,15 @@ TEST(MachineOptionsTest, RowsMarkupNumbersTheNamesAndShowsThemAsText) {
     EXPECT_EQ(markup.find(R"(aria-selected="true")"), markup.rfind(R"(aria-selected="true")"));
 }
 
+// The reason travels with the row it explains, as an attribute the page reads back unchanged.
+TEST(MachineOptionsTest, AnEmptyListsRowCarriesTheReasonAsAnAttribute) {
+    EXPECT_EQ(BuildVmOptionsMarkup({}, "Tarnwick runs as \"x\" & <y>: start it as 'z'."),
+              R"(<div role="option" data-value="0" aria-selected="true" aria-disabled="true")"
+              R"( data-reason="Tarnwick runs as &quot;x&quot; &amp; &lt;y&gt;: start it as 'z'.">)"
+              "No machines found</div>");
+    EXPECT_EQ(BuildVmOptionsMarkup({}, ""), BuildVmOptionsMarkup({}));
+    // Machines listed: nothing to explain.
+    EXPECT_EQ(BuildVmOptionsMarkup({"A"}, "reason"), BuildVmOptionsMarkup({"A"}));
+}
+
 } // namespace

@@ -1,6 +1,10 @@
 #include "WorkerTestFixture.h"
+#include "app/MachineOptions.h"
 #include "app/WorkerBody.h"
 #include "common/TempFolder.h"
+#include "common/TestPlatform.h"
+#include "support/ProcessAccount.h"
+#include "vm/NoMachinesReason.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -218,15 +222,37 @@ TEST_F(WorkersTest, MachineListFillsTheListThenCallsBackWithTheSelectedIndex) {
     EXPECT_GE(call.when - fills[0].when, std::chrono::milliseconds(100));
 }
 
+// The row carries the account's reason only when the tests run as another account than the one
+// signed in (through sudo, say).
 TEST_F(WorkersTest, NoMachinesGiveTheSingleNoMachinesRowAndIndex0) {
     InstallRecordingDropDown();
     RunWorker(&UpdateVmNamesWorker, VmNames(ChildToolCommand({"write", "0"})));
     ASSERT_EQ(fills.size(), 1u);
-    EXPECT_EQ(fills[0].markup,
-              R"(<div role="option" data-value="0" aria-selected="true" aria-disabled="true">)"
-              "No machines found</div>");
+    EXPECT_EQ(fills[0].markup, BuildVmOptionsMarkup({}, Vm::ThisAccountNoMachinesReason()));
+    EXPECT_EQ(fills[0].markup.rfind(R"(<div role="option" data-value="0" aria-selected="true")"
+                                    R"( aria-disabled="true")",
+                                    0),
+              0u);
     EXPECT_EQ(OnlyCall().arguments,
               (Values{Value::Bool(true), Value::Int(0), Value::String(""), Value::Int(0)}));
+}
+
+// Where the test can make the process another account's (root without a login uid, whose
+// session's user sudo names), the empty list's row says so.
+TEST_F(WorkersTest, AnEmptyListsRowNamesTheOtherAccountItRunsAs) {
+    const ScopedEnv noSudo("SUDO_USER", nullptr);
+    const ProcessAccount account = CurrentProcessAccount();
+    if (OnWindows || account.user != "root" || account.sessionUser)
+        GTEST_SKIP() << "the test cannot make this process another account's here";
+    const ScopedEnv sudo("SUDO_USER", "alice");
+    InstallRecordingDropDown();
+    RunWorker(&UpdateVmNamesWorker, VmNames(ChildToolCommand({"write", "0"})));
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].markup,
+              R"(<div role="option" data-value="0" aria-selected="true" aria-disabled="true")"
+              R"( data-reason="Tarnwick runs as root, but VirtualBox keeps each user's machines)"
+              R"( apart and alice is signed in here: start Tarnwick as alice, not with sudo or)"
+              R"( su.">No machines found</div>)");
 }
 
 TEST_F(WorkersTest, ADropDownThatCannotBeFilledLeaves57AndStillPassesTheIndex) {

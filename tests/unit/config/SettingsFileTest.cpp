@@ -52,7 +52,7 @@ TEST_F(SettingsFileTest, NoFileGivesBuiltInValuesAndCreatesNothing) {
     const std::unique_ptr<AppConfig::AppConfig> config = AppConfig::ReadAppConfig();
     ASSERT_NE(config, nullptr);
     SettingsValues builtIn;
-    builtIn.vboxPath = AppConfig::DefaultVboxPath;
+    builtIn.vboxPath = AppConfig::DefaultVboxPath();
     EXPECT_EQ(SettingsValues::Of(*config), builtIn);
     EXPECT_EQ(config->GetAppVersion().GetFullVersion(), "2.0.0.0");
     EXPECT_EQ(config->GetConfigVersion().GetFullVersion(), "1.0.0.0");
@@ -61,7 +61,7 @@ TEST_F(SettingsFileTest, NoFileGivesBuiltInValuesAndCreatesNothing) {
 
     // The first save creates the folder chain and a complete file from the built-in record.
     ASSERT_TRUE(AppConfig::WriteAppConfig(config.get(), true));
-    EXPECT_EQ(ReadSettingsFile(), DefaultSettingsText(AppConfig::DefaultVboxPath));
+    EXPECT_EQ(ReadSettingsFile(), DefaultSettingsText(AppConfig::DefaultVboxPath()));
 }
 
 TEST_F(SettingsFileTest, TrickyValuesRoundTrip) {
