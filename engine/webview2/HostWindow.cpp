@@ -83,8 +83,8 @@ LRESULT HostWindow::HitTestForEdge(std::string_view edge) {
 }
 
 HostWindow::HostWindow(int width, int height, int minimumWidthAt96, int minimumHeightAt96,
-                       HWND ownerWindow, COLORREF backgroundColor, Handlers windowHandlers)
-    : owner(ownerWindow), background(::CreateSolidBrush(backgroundColor)),
+                       HWND ownerWindow, COLORREF color, Handlers windowHandlers)
+    : owner(ownerWindow), backgroundColor(color), background(::CreateSolidBrush(color)),
       minimumWidth(minimumWidthAt96), minimumHeight(minimumHeightAt96),
       handlers(std::move(windowHandlers)) {
     RegisterClassOnce(Procedure);

@@ -46,6 +46,7 @@ public:
     HWND Handle() const { return window; }
     bool IsOpen() const { return window != nullptr; }
     UINT Dpi() const { return dpi; }
+    COLORREF BackgroundColor() const { return backgroundColor; }
 
     void SetTitle(const std::wstring& title);
     void Show();
@@ -87,6 +88,7 @@ private:
 
     HWND window = nullptr;
     HWND owner = nullptr;
+    COLORREF backgroundColor;
     HBRUSH background = nullptr;
     UINT dpi = USER_DEFAULT_SCREEN_DPI;
     int minimumWidth;

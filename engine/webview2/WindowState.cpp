@@ -212,7 +212,7 @@ PageEvents WindowState::EventsForPage() {
 
 void WindowState::AttachPage(std::unique_ptr<WebPage> newPage) {
     page = std::move(newPage);
-    page->SetBackground(WindowBackground());
+    page->SetBackground(frame->BackgroundColor());
     RECT client{};
     ::GetClientRect(frame->Handle(), &client);
     page->SetBounds(client);
@@ -254,14 +254,18 @@ void WindowState::Fail(const std::string& text) {
     } else if (dialog && dialog->openerReply) {
         std::exchange(dialog->openerReply, nullptr)->Reject(Utf8ToNarrow(text));
     }
+    // Gone before the closing handler runs; closing the frame ends what waits for it.
+    DropPage();
+    if (frame && frame->IsOpen())
+        frame->Close();
+    frame.reset();
+}
+
+void WindowState::DropPage() {
     if (page) {
         page->Close();
         page.reset();
     }
-    FailRunningScripts("The window has closed while native code was waiting for it.");
-    if (frame && frame->IsOpen())
-        frame->Close();
-    frame.reset();
 }
 
 WindowState::~WindowState() {
@@ -444,10 +448,8 @@ void WindowState::OnProcessFailed(PageFailure failure) {
     ++documentNumber;
     FailRunningScripts("The window's page has stopped while native code was waiting for it.");
     // Without its browser process the view is closed for good, whatever runs later.
-    if (failure == PageFailure::BrowserProcessExited && page) {
-        page->Close();
-        page.reset();
-    }
+    if (failure == PageFailure::BrowserProcessExited)
+        DropPage();
     Later(weak_from_this(), [failure](WindowState& self) { self.RecoverFrom(failure); });
 }
 
@@ -490,10 +492,7 @@ void WindowState::RecoverFrom(PageFailure failure) {
 }
 
 void WindowState::Destroyed() {
-    if (page) {
-        page->Close();
-        page.reset();
-    }
+    DropPage();
     FailRunningScripts("The window has closed while native code was waiting for it.");
     if (openDialog && Access::StateOf(*openDialog)->IsOpen())
         Access::StateOf(*openDialog)->frame->Close();

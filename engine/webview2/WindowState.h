@@ -158,6 +158,8 @@ private:
     void OnScriptAdded(HRESULT outcome);
     // The page cannot be used: the window closes, and the main window's failure ends Tarnwick.
     void Fail(const std::string& text);
+    // The view goes for good, and its document with it.
+    void DropPage();
     void AnswerCall(const JsonValue& message, std::uint64_t fromDocument);
     void RecoverFrom(PageFailure failure);
     void ExecuteScript(const std::string& body, const ScriptConstants& constants,
