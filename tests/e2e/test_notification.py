@@ -122,7 +122,8 @@ class NotificationTest(TarnwickTestCase):
 
     def test_a_failed_series_is_announced_as_urgent_before_its_error_is_read(self):
         self.standin.set('take.exit_code', 1)
-        self.run_series_away_from_the_window(num_snaps=3)
+        # The first take waits one interval, so that it fails after the window is minimised.
+        self.run_series_away_from_the_window(num_snaps=3, is_first_snap_immediate=True)
         call = wait_until(lambda: (self.notify_calls() or [None])[0], timeout=60, what='a notification')
         self.assertEqual(call.urgency, 2)
         self.assertTrue(call.body.startswith(f'Snapshots Sequence Stopped – {VM_AS_MARKUP}\n'), call.body)
