@@ -1,4 +1,5 @@
 #include "AppSession.h"
+#include "GuiSession.h"
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "common/CaptureStdout.h"
@@ -32,6 +33,9 @@ Closed CloseWhileListing(const Standin& standin, std::optional<int> timeoutSecon
             Eval("document.querySelector('#snaps_timeout > input').value = '" +
                  std::to_string(*timeoutSeconds) + "';");
         Eval("view.tisCallNativeAsync(2, recorder('l'), document.body, 0, 0);");
+        // The call starts its worker from the loop; closed before that, there is none to drain.
+        EXPECT_TRUE(PumpUntil([] { return App::ActiveWorkerCount.load() > 0; },
+                              std::chrono::seconds(20)));
         closed = Clock::now();
         CloseMainWindow();
     });
