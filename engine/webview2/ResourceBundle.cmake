@@ -42,6 +42,20 @@ function(tarnwick_add_resource_bundle target folder prefix)
     file(CONFIGURE OUTPUT "${rc}" CONTENT "1000 TARNWICKUI \"${indexFile}\"\n${entries}" @ONLY)
     add_library(${target} INTERFACE)
     target_sources(${target} INTERFACE "${rc}")
-    # The resource compiler reads the items, which CMake does not scan for.
+    # The resource compiler reads the items, which CMake does not scan for. A source's properties
+    # belong to a directory: programs elsewhere that link the bundle repeat them with
+    # tarnwick_resource_bundle_depends().
     set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${indexFile};${dependencies}")
+    set_target_properties(${target} PROPERTIES
+        TARNWICK_BUNDLE_RC "${rc}" TARNWICK_BUNDLE_DEPENDS "${indexFile};${dependencies}")
+endfunction()
+
+# tarnwick_resource_bundle_depends(<program> <bundle>)
+# Rebuilds <program>'s copy of <bundle>'s resources when an item changes, for a program defined
+# outside the bundle's directory.
+function(tarnwick_resource_bundle_depends program bundle)
+    get_target_property(rc ${bundle} TARNWICK_BUNDLE_RC)
+    get_target_property(dependencies ${bundle} TARNWICK_BUNDLE_DEPENDS)
+    set_source_files_properties("${rc}" TARGET_DIRECTORY ${program}
+        PROPERTIES OBJECT_DEPENDS "${dependencies}")
 endfunction()
