@@ -61,7 +61,12 @@ target_compile_definitions(webview2-standin-contract-test PRIVATE WIN32_LEAN_AND
 target_link_libraries(webview2-standin-contract-test PRIVATE
     webview2-standin-transport tarnwick-webview2-sdk tarnwick-test-support tarnwick-warnings)
 add_dependencies(webview2-standin-contract-test webview2-standin-loader)
+# The test that ends the browser gets a Chromium of its own.
 add_test(NAME webview2-standin-contract
-    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/chromium_session.py --
-            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:webview2-standin-contract-test>)
-set_tests_properties(webview2-standin-contract PROPERTIES LABELS webview2-standin TIMEOUT 300)
+    COMMAND ${standinSession} ${CMAKE_CROSSCOMPILING_EMULATOR}
+            $<TARGET_FILE:webview2-standin-contract-test> --gtest_filter=-StandinBrowserEnd.*)
+add_test(NAME webview2-standin-contract-browser-end
+    COMMAND ${standinSession} ${CMAKE_CROSSCOMPILING_EMULATOR}
+            $<TARGET_FILE:webview2-standin-contract-test> --gtest_filter=StandinBrowserEnd.*)
+set_tests_properties(webview2-standin-contract webview2-standin-contract-browser-end
+    PROPERTIES LABELS webview2-standin TIMEOUT 300)

@@ -497,3 +497,32 @@ TEST(StandinContractBreach, AHandlerWaitingForAnotherCallbackEndsTheProcessWithi
 
 } // namespace
 } // namespace Tarnwick::WebView2Standin::Testing
+
+namespace Tarnwick::WebView2Standin::Testing {
+namespace {
+
+// Ends the browser: run alone, with a Chromium of its own.
+TEST(StandinBrowserEnd, EveryViewIsToldOnceAndClosedForGood) {
+    if (BrowserAddress().empty())
+        GTEST_SKIP() << "no browser";
+    Page first = MakePage(), second = MakePage();
+    ASSERT_TRUE(first.view && second.view);
+    Recorded firstSeen, secondSeen;
+    Listen(first, firstSeen);
+    Listen(second, secondSeen);
+    Devtools devtools;
+    devtools.Call("Browser.close", "{}", "", 2s);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !firstSeen.failures.empty() && !secondSeen.failures.empty(); }, 10s));
+    PumpFor(500ms);
+    EXPECT_EQ(firstSeen.failures,
+              std::vector{COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED});
+    EXPECT_EQ(secondSeen.failures,
+              std::vector{COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED});
+    EXPECT_EQ(first.view->Navigate(L"this://app/x.html"), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+    EXPECT_EQ(second.controller->put_IsVisible(TRUE), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+    EXPECT_FALSE(DeliveryBroken());
+}
+
+} // namespace
+} // namespace Tarnwick::WebView2Standin::Testing
