@@ -42,7 +42,7 @@ async function showError(strAppVersion, iErrorId, strErrMsg) {
   try {
     await view.dialog('error_dialogue.html', parameters, 400, 220);
   } finally {
-    panels.closeModalDialogues();
+    panels.closeDialogueVeil();
   }
 }
 window.showError = showError;

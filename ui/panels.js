@@ -83,6 +83,13 @@ export function closeModalDialogues() {
   }
 }
 
+// The veil of a dialogue window that has closed goes, unless an in-page dialogue came up under
+// that window meanwhile (a series that ended while an error was shown): that one stays, veiled.
+export function closeDialogueVeil() {
+  if (!document.querySelector('.modal_dialogue_window.shown'))
+    closeModalDialogues();
+}
+
 // The dialogue veil alone, while a dialogue window is open over the main window.
 export function showDialogueVeil() {
   // The control that had the focus goes inert below the veil; it gets it back when the veil goes.
