@@ -84,7 +84,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
             Note("could not connect to " + endpoint + ": " + problem);
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         }
-        runtime = &Runtime::Start(std::move(connection), CustomSchemes(options));
+        runtime = &Runtime::Start(std::move(connection), CustomSchemes(options), *version);
     } else if (FAILED(CheckThread())) {
         return RPC_E_WRONG_THREAD;
     }

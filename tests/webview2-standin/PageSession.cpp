@@ -80,6 +80,29 @@ HWND MakeChildWindow(HWND parent) {
                              nullptr, windowClass.hInstance, nullptr);
 }
 
+// Edge's user agent on 64-bit Windows, in its reduced form (the major version only).
+std::string WindowsUserAgent(const std::string& version) {
+    const std::string major = version.substr(0, version.find('.'));
+    return "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+           "Chrome/" +
+           major + ".0.0.0 Safari/537.36 Edg/" + major + ".0.0.0";
+}
+
+// What WebView2 tells servers and pages on 64-bit Windows: Edge's user agent, "Win32" as
+// navigator.platform, and Windows in the client hints.
+std::string WindowsUserAgentOverride(const std::string& version) {
+    const std::string major = version.substr(0, version.find('.'));
+    const std::string userAgent = WindowsUserAgent(version);
+    const std::string brands = R"([{"brand":"Microsoft Edge","version":")" + major +
+                               R"("},{"brand":"Chromium","version":")" + major +
+                               R"("},{"brand":"Not=A?Brand","version":"24"}])";
+    return R"({"userAgent":)" + JsonQuote(userAgent) +
+           R"(,"platform":"Win32","userAgentMetadata":{"brands":)" + brands + R"(,"fullVersion":)" +
+           JsonQuote(version) +
+           R"(,"platform":"Windows","platformVersion":"10.0.0","architecture":"x86","model":"",)"
+           R"("mobile":false,"bitness":"64"}})";
+}
+
 std::string ScriptEvaluation(const std::wstring& script) {
     // The script's completion value as JSON, "null" where JSON has none: ExecuteScript's result.
     return "(() => { const value = (0, eval)(" + JsonQuote(WideToUtf8(script)) +
@@ -168,13 +191,15 @@ void PageSession::Prepare(std::function<void(HRESULT)> done) {
     const std::vector<std::pair<std::string, std::string>> steps = {
         {"Runtime.addBinding", std::string(R"({"name":")") + ShimBindingName + "\"}"},
         {"Page.addScriptToEvaluateOnNewDocument",
-         R"({"source":)" + JsonQuote(PageShimSource()) + "}"},
+         R"({"source":)" + JsonQuote(PageShimSource(WindowsUserAgent(runtime.BrowserVersion()))) +
+             "}"},
         {"Page.enable", "{}"},
         {"Network.enable", "{}"},
         {"Inspector.enable", "{}"},
         {"Runtime.enable", "{}"},
         {"Fetch.enable", R"({"patterns":)" + patterns + "}"},
         {"Emulation.setFocusEmulationEnabled", R"({"enabled":true})"},
+        {"Emulation.setUserAgentOverride", WindowsUserAgentOverride(runtime.BrowserVersion())},
         {"Emulation.setEmulatedMedia",
          std::string(R"({"features":[{"name":"prefers-color-scheme","value":")") +
              (AppsUseDarkTheme() ? "dark" : "light") + "\"}]}"},
@@ -382,7 +407,8 @@ void PageSession::OnEvent(const std::string& method, const JsonValue& params) {
         const JsonValue* frame = params.Member("frame");
         if (!frame || Text(*frame, "id") != targetId)
             return;
-        source = Utf8ToWide(runtime.Uris().ToApp(Text(*frame, "url")));
+        const std::string url = Text(*frame, "url");
+        source = Utf8ToWide(runtime.Uris().ToApp(url));
         SetTitle(L"");
     } else if (method == "Runtime.executionContextCreated") {
         const JsonValue* context = params.Member("context");
@@ -400,13 +426,26 @@ void PageSession::OnEvent(const std::string& method, const JsonValue& params) {
     } else if (method == "Runtime.executionContextsCleared") {
         mainContextId = 0;
     } else if (method == "Page.loadEventFired") {
-        if (const auto id = std::exchange(loadingNavigation, std::nullopt))
-            RaiseNavigationCompleted(
-                loadingStatus < 400,
-                loadingStatus < 400
-                    ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
-                    : COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE,
-                *id);
+        const auto id = std::exchange(loadingNavigation, std::nullopt);
+        if (!id)
+            return;
+        const bool success = loadingStatus < 400;
+        const auto status = success
+                                ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
+                                : COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        if (std::exchange(historyStarted, true)) {
+            RaiseNavigationCompleted(success, status, *id);
+            return;
+        }
+        // A new view has no history before its first document; Chromium's target starts with an
+        // about:blank entry that "back" would return to, unseen by NavigationStarting. Dropped
+        // once the first document has loaded (earlier, mid-commit, Chromium refuses).
+        const std::weak_ptr<PageSession> weak = weak_from_this();
+        Send("Page.resetNavigationHistory", "{}",
+             [weak, success, status, id = *id](const JsonValue*, const JsonValue*) {
+                 if (const auto self = weak.lock())
+                     self->RaiseNavigationCompleted(success, status, id);
+             });
     } else if (method == "Runtime.bindingCalled") {
         OnBinding(params);
     } else if (method == "Inspector.targetCrashed") {

@@ -108,6 +108,7 @@ private:
     std::string browserContextId, targetId, sessionId;
     int mainContextId = 0;
     bool awaitingDocument = false;
+    bool historyStarted = false;
     std::vector<std::function<void(int)>> waitingForDocument;
     std::map<std::string, Navigation> navigations; // by loader id
     UINT64 nextNavigationId = 1;

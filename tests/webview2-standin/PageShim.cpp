@@ -1,13 +1,30 @@
 #include "PageShim.h"
 
+#include "engine/webview2/Json.h"
+
 namespace Tarnwick::WebView2Standin {
 
-const std::string& PageShimSource() {
-    static const std::string source = R"js((() => {
+using Engine::Backend::JsonQuote;
+
+std::string PageShimSource(const std::string& userAgent) {
+    std::string source = R"js((() => {
   const report = globalThis.__tarnwickWebView2Standin;
   if (typeof report !== 'function' || window !== window.top) return;
   delete globalThis.__tarnwickWebView2Standin;
   const send = (message) => report(JSON.stringify(message));
+
+  // What WebView2 tells pages on 64-bit Windows, whatever another DevTools session (a test's
+  // driver) leaves Chromium's own emulation at.
+  const userAgent = @USER_AGENT@;
+  const agentData = navigator.userAgentData;
+  const windowsData = agentData && Object.freeze({
+    brands: agentData.brands, mobile: false, platform: 'Windows',
+    getHighEntropyValues: async (hints) => ({ ...(await agentData.getHighEntropyValues(hints)), platform: 'Windows' }),
+    toJSON: () => ({ brands: agentData.brands, mobile: false, platform: 'Windows' }),
+  });
+  for (const [name, value] of [['platform', 'Win32'], ['userAgent', userAgent],
+    ['appVersion', userAgent.replace(/^Mozilla\//, '')], ['userAgentData', windowsData]])
+    Object.defineProperty(Navigator.prototype, name, { get: () => value, configurable: true });
 
   // window.chrome.webview: postMessage carries JSON; 'message' events bring what the host posts.
   const messages = new EventTarget();
@@ -81,6 +98,8 @@ const std::string& PageShimSource() {
   });
 })();
 )js";
+    const std::string placeholder = "@USER_AGENT@";
+    source.replace(source.find(placeholder), placeholder.size(), JsonQuote(userAgent));
     return source;
 }
 

@@ -22,13 +22,16 @@ void Runtime::Abandon() {
 }
 
 Runtime& Runtime::Start(std::unique_ptr<CdpConnection> connection,
-                        std::vector<std::string> customSchemes) {
-    Instance().reset(new Runtime(std::move(connection), std::move(customSchemes)));
+                        std::vector<std::string> customSchemes, std::string browserVersion) {
+    Instance().reset(
+        new Runtime(std::move(connection), std::move(customSchemes), std::move(browserVersion)));
     return *Instance();
 }
 
-Runtime::Runtime(std::unique_ptr<CdpConnection> connection, std::vector<std::string> customSchemes)
-    : cdp(std::move(connection)), uris(std::move(customSchemes)) {
+Runtime::Runtime(std::unique_ptr<CdpConnection> connection, std::vector<std::string> customSchemes,
+                 std::string browserVersion)
+    : cdp(std::move(connection)), uris(std::move(customSchemes)),
+      version(std::move(browserVersion)) {
     cdp->SetEventSink([this](const std::string& method, const JsonValue& params,
                              const std::string& sessionId) { OnEvent(method, params, sessionId); });
     cdp->SetClosedHandler([this] { OnBrowserGone(); });

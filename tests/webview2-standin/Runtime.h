@@ -22,7 +22,7 @@ public:
     static Runtime* Current();
     // Starts it on the calling thread (the app's UI thread) over an open connection.
     static Runtime& Start(std::unique_ptr<CdpConnection> connection,
-                          std::vector<std::string> customSchemes);
+                          std::vector<std::string> customSchemes, std::string browserVersion);
 
     // Lets the runtime go without ending it, at the process's end (its threads are gone then,
     // and waiting for them would hang the exit).
@@ -32,18 +32,22 @@ public:
     Delivery& Deliveries() { return delivery; }
     const UriMapping& Uris() const { return uris; }
     bool IsBrowserGone() const { return browserGone; }
+    // Chromium's version ("156.0.8078.149"), which WebView2 reports as its own.
+    const std::string& BrowserVersion() const { return version; }
 
     void AddPage(const std::string& sessionId, const std::shared_ptr<PageSession>& page);
     void RemovePage(const std::string& sessionId);
 
 private:
-    Runtime(std::unique_ptr<CdpConnection> connection, std::vector<std::string> customSchemes);
+    Runtime(std::unique_ptr<CdpConnection> connection, std::vector<std::string> customSchemes,
+            std::string browserVersion);
     void OnEvent(const std::string& method, const JsonValue& params, const std::string& sessionId);
     void OnBrowserGone();
 
     std::unique_ptr<CdpConnection> cdp;
     Delivery delivery;
     UriMapping uris;
+    std::string version;
     bool browserGone = false;
     std::map<std::string, std::weak_ptr<PageSession>> bySession;
 };

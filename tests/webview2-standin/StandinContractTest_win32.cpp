@@ -367,6 +367,33 @@ TEST_F(StandinContract, BrowserKeysActOnlyWhenEnabledAndNeverInsteadOfThePage) {
     EXPECT_EQ(seen.started.size(), before);
 }
 
+TEST_F(StandinContract, HistoryBeginsWithTheFirstDocumentAndGoingBackIsANavigation) {
+    OpenForm();
+    EXPECT_EQ(Evaluate(page.view.Get(), L"history.length"), "1");
+    ASSERT_TRUE(NavigateAndWait(page.view.Get(), L"this://app/second.html"));
+    Devtools devtools;
+    const std::string session = devtools.AttachTo("second.html");
+    ASSERT_FALSE(session.empty());
+    devtools.PressKey(session, "ArrowLeft", "ArrowLeft", 37, 1 /* Alt */);
+    ASSERT_TRUE(PumpUntil([&] { return seen.started.size() == 3; }, 5s));
+    EXPECT_EQ(seen.started[2].uri, "this://app/" + name);
+    EXPECT_EQ(seen.started[2].kind, COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD);
+}
+
+TEST_F(StandinContract, PagesSeeTheWindowsEdgeThatWebView2Is) {
+    OpenForm();
+    // Also with a test's driver attached to the page in a session of its own.
+    Devtools devtools;
+    const std::string session = devtools.AttachTo(name);
+    ASSERT_FALSE(session.empty());
+    devtools.Call("DOM.enable", "{}", session);
+    devtools.Call("Accessibility.enable", "{}", session);
+    ASSERT_TRUE(NavigateAndWait(page.view.Get(), Wide("this://app/" + name + "?again")));
+    EXPECT_EQ(Evaluate(page.view.Get(), L"navigator.platform"), "\"Win32\"");
+    EXPECT_EQ(Evaluate(page.view.Get(), L"/Windows NT.*Edg\\//.test(navigator.userAgent)"), "true");
+    EXPECT_EQ(Evaluate(page.view.Get(), L"navigator.userAgentData.platform"), "\"Windows\"");
+}
+
 TEST_F(StandinContract, TabPastEitherEndHandsTheFocusToTheApp) {
     OpenForm();
     Devtools devtools;
