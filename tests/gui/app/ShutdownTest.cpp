@@ -34,8 +34,8 @@ Closed CloseWhileListing(const Standin& standin, std::optional<int> timeoutSecon
                  std::to_string(*timeoutSeconds) + "';");
         Eval("view.tisCallNativeAsync(2, recorder('l'), document.body, 0, 0);");
         // The call starts its worker from the loop; closed before that, there is none to drain.
-        EXPECT_TRUE(PumpUntil([] { return App::ActiveWorkerCount.load() > 0; },
-                              std::chrono::seconds(20)));
+        EXPECT_TRUE(
+            PumpUntil([] { return App::ActiveWorkerCount.load() > 0; }, std::chrono::seconds(20)));
         closed = Clock::now();
         CloseMainWindow();
     });
