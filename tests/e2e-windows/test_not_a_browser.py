@@ -14,8 +14,6 @@ class NotABrowserTest(WindowsTestCase):
         main.click(main.button('Take Snapshots'))
         wait_until(lambda: len(self.standin.ended_takes()) == 1 and not app.has_page('Taking Snapshot'),
                    timeout=30, what='the countdown')
-        # Back last: not refused, it leaves the document for the blank page a view starts with,
-        # and the keys after it would find nothing to act on.
         for keys in ('F5', 'ctrl+r', 'ctrl+shift+r', 'alt+Left'):
             main.key(keys)
             holds(lambda: main.document_id() == document, 1.0, what=f'the same document after {keys}')
@@ -32,7 +30,6 @@ class NotABrowserTest(WindowsTestCase):
         main.type_into(count, '42')
         document = main.document_id()
         # A page script asking is exactly what a user's keys or a stray script would do.
-        # Back last, for the same reason as the keys'.
         cases = (
             ('location.reload()', []),
             ('location.href = "https://example.org/elsewhere"', ['https://example.org/elsewhere']),
