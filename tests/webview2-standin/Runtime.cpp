@@ -23,13 +23,13 @@ void Runtime::Abandon() {
 
 Runtime& Runtime::Start(std::unique_ptr<CdpConnection> connection,
                         std::vector<std::string> customSchemes, std::string browserVersion) {
-    Instance().reset(
-        new Runtime(std::move(connection), std::move(customSchemes), std::move(browserVersion)));
+    Instance() = std::make_unique<Runtime>(StartToken{}, std::move(connection),
+                                           std::move(customSchemes), std::move(browserVersion));
     return *Instance();
 }
 
-Runtime::Runtime(std::unique_ptr<CdpConnection> connection, std::vector<std::string> customSchemes,
-                 std::string browserVersion)
+Runtime::Runtime(StartToken, std::unique_ptr<CdpConnection> connection,
+                 std::vector<std::string> customSchemes, std::string browserVersion)
     : cdp(std::move(connection)), uris(std::move(customSchemes)),
       version(std::move(browserVersion)) {
     cdp->SetEventSink([this](const std::string& method, const JsonValue& params,

@@ -17,7 +17,12 @@ class PageSession;
 // environment: the connection to Chromium, the UI thread's delivery queue, the scheme mapping,
 // and the pages (one per controller) by their CDP session.
 class Runtime {
+    struct StartToken {}; // made only by Start: one runtime per process
+
 public:
+    Runtime(StartToken, std::unique_ptr<CdpConnection> connection,
+            std::vector<std::string> customSchemes, std::string browserVersion);
+
     // The runtime of this process, or nothing before the first environment.
     static Runtime* Current();
     // Starts it on the calling thread (the app's UI thread) over an open connection.
@@ -39,8 +44,6 @@ public:
     void RemovePage(const std::string& sessionId);
 
 private:
-    Runtime(std::unique_ptr<CdpConnection> connection, std::vector<std::string> customSchemes,
-            std::string browserVersion);
     void OnEvent(const std::string& method, const JsonValue& params, const std::string& sessionId);
     void OnBrowserGone();
 
