@@ -1,6 +1,7 @@
 // The DevTools connection against a real headless Chromium, which chromium_session.py starts on
 // the Linux side and names in TARNWICK_WEBVIEW2_STANDIN_CDP (ctest runs this program so).
 #include "CdpConnection.h"
+#include "MessagePump.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,31 +28,8 @@ std::string BrowserAddress() {
     return url ? url : "";
 }
 
-// Runs this thread's message loop (where replies and events are delivered) until `done`.
-template <typename Condition>
-bool PumpUntil(Condition done, std::chrono::milliseconds timeout = 15s) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-            if (done())
-                return true;
-        }
-        if (done())
-            return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
-    }
-}
-
-void PumpFor(std::chrono::milliseconds duration) {
-    PumpUntil([] { return false; }, duration);
-}
+using Testing::PumpFor;
+using Testing::PumpUntil;
 
 // A command's answer as the reply saw it.
 struct Answer {

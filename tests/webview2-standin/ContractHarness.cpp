@@ -12,7 +12,6 @@ namespace Tarnwick::WebView2Standin::Testing {
 namespace {
 
 using Engine::Backend::JsonQuote;
-using Clock = std::chrono::steady_clock;
 
 std::wstring ProgramFolder() {
     std::wstring path(MAX_PATH, L'\0');
@@ -36,31 +35,6 @@ int& HandlersRunning() {
 bool& DeliveryBroken() {
     static bool broken = false;
     return broken;
-}
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-            if (done())
-                return true;
-        }
-        if (done())
-            return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()),
-                                    QS_ALLINPUT);
-    }
-}
-
-void PumpFor(std::chrono::milliseconds duration) {
-    PumpUntil([] { return false; }, duration);
 }
 
 std::string BrowserAddress() {

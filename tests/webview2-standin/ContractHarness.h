@@ -6,6 +6,7 @@
 // would).
 
 #include "CdpConnection.h"
+#include "MessagePump.h"
 #include "engine/webview2/ComPtr.h"
 
 #include <WebView2.h>
@@ -68,10 +69,6 @@ private:
     DWORD uiThread;
     std::atomic<ULONG> references{1};
 };
-
-// Runs the message loop until `done` or the deadline; false at the deadline.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s);
-void PumpFor(std::chrono::milliseconds duration);
 
 // The loader beside this program, its entry points, and Chromium's address; a test without
 // the address skips itself.
