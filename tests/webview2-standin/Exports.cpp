@@ -10,6 +10,7 @@
 
 #include <WebView2.h>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -22,6 +23,15 @@ using Tarnwick::Engine::Backend::WideToUtf8;
 std::string BrowserEndpoint() {
     const char* url = std::getenv("TARNWICK_WEBVIEW2_STANDIN_CDP");
     return url ? url : "";
+}
+
+// The browser's version, asked of it once: the app asks for it before making the environment,
+// and the browser behind the endpoint does not change.
+std::optional<std::string> BrowserVersionAt(const std::string& endpoint) {
+    static std::optional<std::string> known;
+    if (!known)
+        known = ReadBrowserVersion(endpoint);
+    return known;
 }
 
 // The custom schemes the app registered (ICoreWebView2EnvironmentOptions4).
@@ -57,7 +67,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     const std::string endpoint = BrowserEndpoint();
     if (endpoint.empty())
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    const auto version = ReadBrowserVersion(endpoint);
+    const auto version = BrowserVersionAt(endpoint);
     if (!version)
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     return CopyOut(Tarnwick::Engine::Backend::Utf8ToWide(*version), versionInfo);
@@ -71,7 +81,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     const std::string endpoint = BrowserEndpoint();
     if (endpoint.empty())
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    const auto version = ReadBrowserVersion(endpoint);
+    const auto version = BrowserVersionAt(endpoint);
     if (!version) {
         Note("no browser answers at " + endpoint);
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
