@@ -263,10 +263,33 @@ MachineList ParseMachineList(const std::string& listOutput) {
             continue;
         if (split->first == InaccessibleMachineName)
             machines.inaccessible.push_back(Trimmed(split->second));
-        else
+        else {
             machines.names.push_back(std::move(split->first));
+            std::string uuid = Trimmed(split->second);
+            if (uuid.size() == 38 && uuid.front() == '{' && uuid.back() == '}')
+                uuid = uuid.substr(1, 36);
+            machines.uuids.push_back(IsUuid(uuid) ? ToLower(uuid) : std::string());
+        }
     }
     return machines;
+}
+
+std::optional<MachineIdentity> FindMachine(const MachineList& machines,
+                                           const std::string& nameOrUuid) {
+    // A name first: VirtualBox itself takes a name that looks like a UUID by its name.
+    for (std::size_t at = 0; at < machines.names.size(); ++at)
+        if (machines.names[at] == nameOrUuid && !machines.uuids[at].empty())
+            return MachineIdentity{machines.names[at], machines.uuids[at]};
+    std::string uuid = nameOrUuid;
+    if (uuid.size() == 38 && uuid.front() == '{' && uuid.back() == '}')
+        uuid = uuid.substr(1, 36);
+    if (!IsUuid(uuid))
+        return std::nullopt;
+    uuid = ToLower(uuid);
+    for (std::size_t at = 0; at < machines.uuids.size(); ++at)
+        if (machines.uuids[at] == uuid)
+            return MachineIdentity{machines.names[at], uuid};
+    return std::nullopt;
 }
 
 } // namespace Tarnwick::Vm

@@ -126,7 +126,19 @@ std::vector<std::string> ParseVmNames(const std::string& listOutput);
 struct MachineList {
     std::vector<std::string> names;
     std::vector<std::string> inaccessible;
+    // Each name's UUID (lower case, without braces), in the order of `names`; empty where the
+    // line names none.
+    std::vector<std::string> uuids;
 };
 MachineList ParseMachineList(const std::string& listOutput);
+
+// A machine as `list vms` names it.
+struct MachineIdentity {
+    std::string name;
+    std::string uuid;
+};
+// The machine a user named by its name or its UUID (any case, with or without braces), or none.
+std::optional<MachineIdentity> FindMachine(const MachineList& machines,
+                                           const std::string& nameOrUuid);
 
 } // namespace Tarnwick::Vm

@@ -104,8 +104,9 @@ TEST(NoMachinesReason, NamesTheAccountItRunsAsAndWhoToRunAsInstead) {
 
 // A list with machines in it, even only ones VirtualBox cannot read, is this account's own.
 TEST(NoMachinesReason, OnlyAnEmptyListHasOne) {
-    EXPECT_EQ(NoMachinesReason(MachineList{{"Build Box"}, {}}), "");
-    EXPECT_EQ(NoMachinesReason(MachineList{{}, {"{5c3a8a4e-2f0b-4a51-9d1e-0c6f1b2a3d4e}"}}), "");
+    EXPECT_EQ(NoMachinesReason(MachineList{{"Build Box"}, {}, {}}), "");
+    EXPECT_EQ(NoMachinesReason(MachineList{{}, {"{5c3a8a4e-2f0b-4a51-9d1e-0c6f1b2a3d4e}"}, {}}),
+              "");
     EXPECT_EQ(NoMachinesReason(MachineList{}), ThisAccountNoMachinesReason());
 }
 

@@ -237,4 +237,35 @@ TEST(VmControlTest, AMachineListThatExitsNonZeroFailsWithVBoxManagesOwnText) {
     EXPECT_EQ(JudgeListVmsRun(2, ""), first + "\n\nExit code : 2\nVBoxManage output :\n");
 }
 
+// A run's lock goes by the machine's UUID, whichever way the user named the machine.
+TEST(FindMachine, ByNameOrUuidInAnyCaseWithOrWithoutBraces) {
+    const MachineList machines = ParseMachineList(
+        "WARNING: a warning line first\n"
+        "\"Build Box\" {0a1b2c3d-0000-4000-8000-00000000abcd}\r\n"
+        "\"<inaccessible>\" {0a1b2c3d-0000-4000-8000-00000000ffff}\n"
+        "\"0a1b2c3d-0000-4000-8000-000000001234\" {0a1b2c3d-0000-4000-8000-000000005678}\n");
+    const struct {
+        const char* named;
+        const char* name;
+        const char* uuid;
+    } cases[] = {
+        {"Build Box", "Build Box", "0a1b2c3d-0000-4000-8000-00000000abcd"},
+        {"0A1B2C3D-0000-4000-8000-00000000ABCD", "Build Box",
+         "0a1b2c3d-0000-4000-8000-00000000abcd"},
+        {"{0a1b2c3d-0000-4000-8000-00000000abcd}", "Build Box",
+         "0a1b2c3d-0000-4000-8000-00000000abcd"},
+        // A name that looks like a UUID is that machine's name first, as VirtualBox reads it.
+        {"0a1b2c3d-0000-4000-8000-000000001234", "0a1b2c3d-0000-4000-8000-000000001234",
+         "0a1b2c3d-0000-4000-8000-000000005678"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<MachineIdentity> found = FindMachine(machines, c.named);
+        ASSERT_TRUE(found) << c.named;
+        EXPECT_EQ(found->name, c.name);
+        EXPECT_EQ(found->uuid, c.uuid);
+    }
+    for (const char* unknown : {"build box", "Build", "0a1b2c3d-0000-4000-8000-00000000ffff", ""})
+        EXPECT_FALSE(FindMachine(machines, unknown)) << unknown;
+}
+
 } // namespace
