@@ -1,0 +1,14 @@
+# The systemd user units (POSIX): their text, checked by systemd's own systemd-analyze (which
+# runs without a manager), and the jobs installed through a recording stand-in for systemctl
+# that holds to systemctl's documented behaviour.
+if(NOT WIN32)
+    tarnwick_add_test(unit-schedule-systemd
+        LABELS unit
+        SOURCES
+            SystemdAnalyzeTest.cpp
+            SystemdJobsTest.cpp
+            SystemdTestSupport.cpp
+            SystemdUnitsTest.cpp
+        LIBRARIES tarnwick-schedule
+    )
+endif()
