@@ -67,6 +67,173 @@ struct NumberOption {
         if (option->count() > 0)
             target = static_cast<int>(*DecimalValue(text));
     }
+    int ValueOr(int builtIn) const {
+        return option->count() > 0 ? static_cast<int>(*DecimalValue(text)) : builtIn;
+    }
+};
+
+void AddLockWait(CLI::App& command, NumberOption& lockWait) {
+    lockWait.Add(command, "--lock-wait", "SECONDS",
+                 "Seconds to wait while another Tarnwick run holds the machine", 0, 86400,
+                 std::to_string(DefaultLockWaitSeconds));
+}
+
+// `schedule` and its commands: add, list, remove, run.
+class ScheduleCommandLine {
+public:
+    explicit ScheduleCommandLine(CLI::App& app) {
+        schedule = app.add_subcommand(
+            "schedule", "Make, list, remove and run schedules kept by the system's scheduler.");
+        schedule->require_subcommand(1);
+
+        add = schedule->add_subcommand("add", "Schedule snapshots of a machine.");
+        add->add_option("--vm", addOptions.vmName, "The machine, by name or UUID (required)")
+            ->option_text("NAME")
+            ->required();
+        every = add->add_option("--every", everyText,
+                                "Every HOURS hours (a divisor of 24), at "
+                                "the full hours that are multiples of it")
+                    ->option_text("HOURS");
+        daily = add->add_option("--daily", dailyText, "Every day at HH:MM")->option_text("HH:MM");
+        weekly = add->add_option("--weekly", weeklyText, "Every week on DAY (mon...sun) at HH:MM")
+                     ->option_text("DAY HH:MM")
+                     ->expected(2);
+        every->excludes(daily)->excludes(weekly);
+        daily->excludes(weekly);
+        add->add_flag("--utc", addOptions.utc, "The time is UTC, not the local clock");
+        tier = add->add_option("--tier", tierText,
+                               "The tier: its snapshots are named <tier>-<n> (default: hourly, "
+                               "daily or weekly by the calendar)")
+                   ->option_text("LABEL");
+        keep.Add(*add, "--keep", "N", "Keep the newest N of the schedule's own snapshots", 1, 250,
+                 "24 hourly, 7 daily, 4 weekly");
+        count.Add(*add, "--count", "N", "Snapshots per run", 1, 500, "1");
+        interval.Add(*add, "--interval", "SECONDS", "Seconds between a run's snapshots", 1, 36000,
+                     "60");
+        vboxPath = add->add_option("--vbox-path", vboxPathText,
+                                   WithDefault("The folder that holds VBoxManage",
+                                               "as saved in the window, else " +
+                                                   AppConfig::DefaultVboxPath()))
+                       ->option_text("DIR");
+        timeout.Add(
+            *add, "--timeout", "SECONDS", "Seconds one VBoxManage command may take", 10, 600,
+            "as saved in the window, else " + std::to_string(AppConfig::DefaultSnapsTimeout));
+
+        list = schedule->add_subcommand("list", "List the schedules, their runs and their jobs.");
+        list->add_flag("--json", listOptions.json, "One JSON document instead of lines");
+
+        remove = schedule->add_subcommand(
+            "remove", "End a schedule's job and remove it (its snapshots stay).");
+        remove->add_option("ID", removeOptions.id, "The schedule's id")->required();
+
+        run = schedule->add_subcommand("run", "Run a schedule once, as its job does.");
+        run->add_option("ID", runOptions.id, "The schedule's id")->required();
+        run->add_flag("--dry-run", runOptions.dryRun,
+                      "Print the names, times and deletions the run would make; take and delete "
+                      "nothing");
+        AddLockWait(*run, lockWait);
+        busyWaitUnit.Add(*run, "--busy-wait-unit-ms", "MS", "", 1, 1000, "1000");
+        busyWaitUnit.option->group("");
+    }
+
+    void LayOutHelp() {
+        const std::vector<ExitCode> codes{AllTaken, OperationFailed, BadUsage};
+        const HelpPage::Example nightly{
+            "tarnwick-cli schedule add --vm \"Build Box\" --daily 02:30",
+            "a snapshot every night, keeping the newest 7"};
+        const HelpPage::Example hourly{
+            "tarnwick-cli schedule add --vm \"Build Box\" --every 4 --keep 12", ""};
+        schedule->formatter(std::make_shared<HelpFormatter>(HelpPage{
+            {"tarnwick-cli schedule add --vm NAME WHEN [options]",
+             "tarnwick-cli schedule list [--json]", "tarnwick-cli schedule remove ID",
+             "tarnwick-cli schedule run ID [--dry-run]"},
+            ScheduleNote() + " WHEN is --every HOURS, --daily HH:MM or --weekly DAY HH:MM.",
+            {nightly, hourly},
+            codes}));
+        add->formatter(std::make_shared<HelpFormatter>(HelpPage{
+            {"tarnwick-cli schedule add --vm NAME WHEN [options]"},
+            ScheduleNote() + " WHEN is --every HOURS, --daily HH:MM or --weekly DAY HH:MM. Prints "
+                             "the new schedule's id alone on its first line, then its "
+                             "next three runs.",
+            {nightly, hourly},
+            codes}));
+        list->formatter(std::make_shared<HelpFormatter>(
+            HelpPage{{"tarnwick-cli schedule list [--json]"},
+                     "Each schedule with its next and last run, the last result and whether the "
+                     "system holds its job; jobs of Tarnwick's that no schedule records are "
+                     "listed as orphans.",
+                     {},
+                     codes}));
+        remove->formatter(std::make_shared<HelpFormatter>(
+            HelpPage{{"tarnwick-cli schedule remove ID"},
+                     "Ends the job and removes the schedule; the snapshots it took stay.",
+                     {},
+                     codes}));
+        run->formatter(std::make_shared<HelpFormatter>(HelpPage{
+            {"tarnwick-cli schedule run ID [--dry-run]"},
+            "Takes the schedule's snapshots now, then deletes its own oldest beyond those it "
+            "keeps; never another snapshot. Waits while another run holds the machine.",
+            {},
+            {AllTaken, OperationFailed, BadUsage, WouldPassDepthLimit, MachineLocked, Interrupted,
+             Terminated}}));
+    }
+
+    // The command given, if it was one of these.
+    std::optional<Invocation> Parsed() {
+        if (add->parsed()) {
+            if (every->count() > 0)
+                addOptions.every = everyText;
+            if (daily->count() > 0)
+                addOptions.daily = dailyText;
+            if (weekly->count() > 0)
+                addOptions.weekly = weeklyText;
+            if (tier->count() > 0)
+                addOptions.tier = tierText;
+            if (vboxPath->count() > 0)
+                addOptions.vboxPath = vboxPathText;
+            keep.AdoptInto(addOptions.keep);
+            addOptions.count = count.ValueOr(addOptions.count);
+            addOptions.intervalSeconds = interval.ValueOr(addOptions.intervalSeconds);
+            timeout.AdoptInto(addOptions.timeoutSeconds);
+            return addOptions;
+        }
+        if (list->parsed())
+            return listOptions;
+        if (remove->parsed())
+            return removeOptions;
+        if (run->parsed()) {
+            runOptions.lockWaitSeconds = lockWait.ValueOr(runOptions.lockWaitSeconds);
+            busyWaitUnit.AdoptInto(runOptions.busyWaitUnitMs);
+            return runOptions;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static std::string ScheduleNote() {
+        return "The system's own scheduler runs each schedule (a systemd user timer; a Task "
+               "Scheduler task), also after a reboot, once for the runs it missed. Each run takes "
+               "the machine's snapshots named <tier>-<n>, marked with the schedule's id, and "
+               "deletes only its own oldest beyond --keep.";
+    }
+
+    CLI::App* schedule = nullptr;
+    CLI::App* add = nullptr;
+    CLI::App* list = nullptr;
+    CLI::App* remove = nullptr;
+    CLI::App* run = nullptr;
+    ScheduleAddOptions addOptions;
+    ScheduleListOptions listOptions;
+    ScheduleRemoveOptions removeOptions;
+    ScheduleRunOptions runOptions;
+    std::string everyText, dailyText, tierText, vboxPathText;
+    std::vector<std::string> weeklyText;
+    CLI::Option* every = nullptr;
+    CLI::Option* daily = nullptr;
+    CLI::Option* weekly = nullptr;
+    CLI::Option* tier = nullptr;
+    CLI::Option* vboxPath = nullptr;
+    NumberOption keep, count, interval, timeout, lockWait, busyWaitUnit;
 };
 
 // The arguments nobody took, in the order given. (CLI11 2.1's own message lists them backwards;
@@ -86,8 +253,8 @@ void NameTheUnknownSubcommand(const CLI::App& app) {
     for (const std::string& word : app.remaining(false)) {
         if (!word.empty() && word[0] != '-')
             throw CLI::ValidationError("\"" + word +
-                                       "\" is not a subcommand; the subcommands are take and "
-                                       "list-vms");
+                                       "\" is not a subcommand; the subcommands are take, "
+                                       "list-vms, schedule and status");
     }
 }
 
@@ -98,7 +265,8 @@ void LayOutHelp(CLI::App& app, CLI::App& take, CLI::App& list) {
         "Values left out come from the settings the Tarnwick window saves (tarnwick-cli never "
         "writes them)";
     const std::vector<ExitCode> seriesExits{
-        AllTaken, OperationFailed, BadUsage, WouldPassDepthLimit, Interrupted, Terminated};
+        AllTaken,      OperationFailed, BadUsage,  WouldPassDepthLimit,
+        MachineLocked, Interrupted,     Terminated};
     const HelpPage::Example everyValue{
         "tarnwick-cli take --vm \"Build Box\" --count 24 --interval 3600 --keep 6",
         "24 snapshots an hour apart, keeping the newest 6"};
@@ -107,6 +275,7 @@ void LayOutHelp(CLI::App& app, CLI::App& take, CLI::App& list) {
     const HelpPage::Example listing{"tarnwick-cli list-vms --vbox-path /usr/bin", ""};
     app.formatter(std::make_shared<HelpFormatter>(HelpPage{
         {"tarnwick-cli take --vm NAME [options]", "tarnwick-cli list-vms [options]",
+         "tarnwick-cli schedule add|list|remove|run ...", "tarnwick-cli status [options]",
          "tarnwick-cli --version | --help", "tarnwick-cli COMMAND --help"},
         fromSettings + ". \"tarnwick-cli COMMAND --help\" shows a command's options and their "
                        "defaults.",
@@ -207,6 +376,11 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
         WithDefault("Try a take or delete again (3 times, 5, 10 and 20 s apart) when the "
                     "machine is busy, or fail at once",
                     AppConfig::DefaultIsRetryBusy ? "--retry-busy" : "--no-retry-busy"));
+    take->add_flag("--dry-run", takeOptions.dryRun,
+                   "Print the names, times and deletions the series would make; take and delete "
+                   "nothing (the snapshot list is read)");
+    NumberOption lockWait;
+    AddLockWait(*take, lockWait);
     // For tests only: the unit of the busy machine's waits (1000 ms in use); not in the help.
     NumberOption busyWaitUnit;
     busyWaitUnit.Add(*take, "--busy-wait-unit-ms", "MS", "", 1, 1000, "1000");
@@ -224,7 +398,39 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     listTimeout.Add(*list, "--timeout", "SECONDS", "Seconds VBoxManage may take", 10, 600,
                     std::to_string(AppConfig::DefaultSnapsTimeout));
 
+    ScheduleCommandLine schedule(app);
+    CLI::App* status = app.add_subcommand(
+        "status", "Check each schedule's newest snapshot and last run, for a monitor.");
+    StatusOptions statusOptions;
+    std::string statusVm, statusId, statusWarn, statusCritical;
+    const CLI::Option* statusVmOption =
+        status->add_option("--vm", statusVm, "Only the schedules of this machine (name or UUID)")
+            ->option_text("NAME");
+    const CLI::Option* statusIdOption =
+        status->add_option("--schedule", statusId, "Only this schedule")->option_text("ID");
+    const CLI::Option* warnOption =
+        status
+            ->add_option("--warn", statusWarn,
+                         "Warn when the newest own snapshot is older (90m, 36h, 2d, 1w or seconds; "
+                         "default: 1.5 of the schedule's interval)")
+            ->option_text("AGE");
+    const CLI::Option* criticalOption =
+        status
+            ->add_option("--critical", statusCritical,
+                         "Critical when it is older (default: 3 of the schedule's interval)")
+            ->option_text("AGE");
+    status->add_flag("--json", statusOptions.json, "One JSON document instead of lines");
+
     LayOutHelp(app, *take, *list);
+    schedule.LayOutHelp();
+    status->formatter(std::make_shared<HelpFormatter>(HelpPage{
+        {"tarnwick-cli status [--vm NAME] [--schedule ID] [options]"},
+        "One line per schedule: OK, WARNING, CRITICAL or UNKNOWN, the age of its newest own "
+        "snapshot against its limits, and its last run. The exit code is the worst of them, as "
+        "monitoring plugins report: 0 ok, 1 warning, 2 critical, 3 unknown (also when there is no "
+        "schedule, or VirtualBox cannot list a machine's snapshots).",
+        {{"tarnwick-cli status --warn 36h --critical 3d", "for a check run by a monitor"}},
+        {}}));
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -239,6 +445,15 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error, std::cout, std::cerr);
         return code == 0 ? AllTaken : BadUsage;
+    }
+    if (std::optional<Invocation> scheduled = schedule.Parsed())
+        return *scheduled;
+    if (status->parsed()) {
+        Adopt(statusOptions.vmName, statusVmOption, statusVm);
+        Adopt(statusOptions.id, statusIdOption, statusId);
+        Adopt(statusOptions.warn, warnOption, statusWarn);
+        Adopt(statusOptions.critical, criticalOption, statusCritical);
+        return statusOptions;
     }
     if (list->parsed()) {
         ListVmsOptions options;
@@ -261,6 +476,7 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     Adopt(takeOptions.continueNumbering, continueOption, continueNumbering);
     Adopt(takeOptions.retryBusy, retryOption, retryBusy);
     busyWaitUnit.AdoptInto(takeOptions.busyWaitUnitMs);
+    takeOptions.lockWaitSeconds = lockWait.ValueOr(takeOptions.lockWaitSeconds);
     return takeOptions;
 }
 

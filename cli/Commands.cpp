@@ -1,5 +1,7 @@
 #include "cli/Commands.h"
 
+#include "cli/CommandSupport.h"
+#include "cli/DryRun.h"
 #include "cli/ExitCodes.h"
 #include "cli/Progress.h"
 #include "cli/Series.h"
@@ -16,48 +18,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <memory>
 
 namespace Tarnwick::Cli {
 namespace {
-
-void Complain(const std::string& text) {
-    std::fprintf(stderr, "tarnwick-cli: %s\n", text.c_str());
-}
-
-// The settings the window saved, or the built-in ones without a file. A file that cannot be read
-// (the reporter has said why) stops the command, naming the file, unless every value it needs
-// was given as an option (`everyValueGiven`): a warning then, and the command goes on with the
-// built-in values behind the options.
-std::unique_ptr<AppConfig::AppConfig> ReadSettings(bool everyValueGiven) {
-    std::unique_ptr<AppConfig::AppConfig> settings = AppConfig::ReadAppConfig();
-    if (settings)
-        return settings;
-    const std::string file = "the settings file \"" + AppConfig::SettingsFilePathText() + "\"";
-    if (!everyValueGiven) {
-        Complain(file + " cannot be read; give every value as an option or repair it");
-        return nullptr;
-    }
-    Complain("warning: " + file + " cannot be read; going on with the values given as options");
-    settings = std::make_unique<AppConfig::AppConfig>();
-    settings->SetSnapsTimeout(AppConfig::DefaultSnapsTimeout);
-    settings->SetIsRetryBusy(AppConfig::DefaultIsRetryBusy);
-    return settings;
-}
-
-// The folder, checked for VBoxManage, so a wrong folder is a usage error rather than a failed
-// snapshot.
-bool HasVBoxManage(const std::string& folder) {
-    std::error_code ignored;
-    const std::filesystem::path program =
-        std::filesystem::path(folder) / Vm::VBoxManageExecutableName;
-    if (std::filesystem::is_regular_file(program, ignored))
-        return true;
-    Complain("there is no " + Vm::VBoxManageExecutableName + " in \"" + folder +
-             "\"; name VirtualBox's folder with --vbox-path");
-    return false;
-}
 
 // A series whose machine VirtualBox did not find before anything was taken may be looking in
 // another account's machines: says so when this account gives that reason.
@@ -107,7 +71,29 @@ int RunTake(const TakeOptions& options) {
         return BadUsage;
 
     VBoxManageOperations operations(folder, options.vmName, prefix, timeout);
+    if (options.dryRun) {
+        try {
+            const Vm::SnapshotTree tree = OffMainThread([&] { return operations.Snapshots(); });
+            return PrintSeriesDryRun(stdout, plan, tree, std::time(nullptr)) ? AllTaken
+                                                                             : WouldPassDepthLimit;
+        } catch (const OperationFailure& failure) {
+            ReportError(failure.errorId, failure.text);
+            return OperationFailed;
+        }
+    }
     SignalCancellation cancellation;
+    // One run per machine: the lock goes by the machine's UUID, whatever name it was given by. A
+    // machine VirtualBox does not list needs none: the series fails on it, saying why.
+    const std::optional<Vm::MachineList> machines = ListMachinesReported(folder, timeout);
+    if (!machines)
+        return OperationFailed;
+    std::optional<Schedule::MachineLock> lock;
+    if (const std::optional<Vm::MachineIdentity> machine =
+            Vm::FindMachine(*machines, options.vmName)) {
+        lock = LockMachine(*machine, "tarnwick-cli take", options.lockWaitSeconds, cancellation);
+        if (!lock)
+            return cancellation.Requested() ? cancellation.ExitCode() : MachineLocked;
+    }
     const std::unique_ptr<SeriesObserver> progress =
         MakeProgress(stdout, IsTerminal(stdout), options.vmName, prefix);
     const SeriesOutcome outcome = RunSeries(plan, operations, *progress, cancellation);
@@ -148,7 +134,7 @@ int RunListVms(const ListVmsOptions& options) {
     try {
         // On a thread of its own, as the window's worker runs it: its failure is one text.
         const Vm::MachineList machines =
-            std::async(std::launch::async, [&] { return ListMachines(folder, timeout); }).get();
+            OffMainThread([&] { return ListMachines(folder, timeout); });
         for (const std::string& name : machines.names)
             std::printf("%s\n", name.c_str());
         // Standard output stays a list of names a take accepts; the note goes beside it.

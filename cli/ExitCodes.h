@@ -10,6 +10,7 @@ enum ExitCode : int {
     OperationFailed = 1, // a take, delete or list failed
     BadUsage = 2,        // bad options or settings
     WouldPassDepthLimit = 3,
+    MachineLocked = 4, // another run held the machine for longer than --lock-wait
     Interrupted = 130, // SIGINT, after the running take finished
     Terminated = 143,  // SIGTERM, likewise
 };
@@ -20,11 +21,12 @@ struct ExitCodeMeaning {
 };
 
 // Every exit code with what it tells the user, as the help lists them.
-inline constexpr std::array<ExitCodeMeaning, 6> ExitCodeMeanings{{
+inline constexpr std::array<ExitCodeMeaning, 7> ExitCodeMeanings{{
     {AllTaken, "all snapshots were taken (list-vms: the machines were listed)"},
     {OperationFailed, "a take, delete or list failed; the error says why"},
     {BadUsage, "bad options, settings that cannot be read, or no VBoxManage in the folder"},
     {WouldPassDepthLimit, "the series would pass VirtualBox's limit of nested snapshots"},
+    {MachineLocked, "another Tarnwick run held the machine for longer than --lock-wait"},
     {Interrupted, "stopped by Ctrl+C, after the snapshot under way"},
     {Terminated,
      "stopped by SIGTERM or a closed terminal or console, after the snapshot under way"},

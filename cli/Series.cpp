@@ -5,6 +5,7 @@
 #include "vm/SeriesSnapshots.h"
 #include "vm/SnapshotDepthLimit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <deque>
@@ -112,6 +113,8 @@ Vm::TakeManner MannerOf(const SeriesPlan& plan, int position, std::time_t series
                                           static_cast<std::int32_t>(plan.interval.count()));
     else if (plan.description == SeriesPlan::Description::Given)
         manner.description = plan.givenDescription;
+    else if (plan.description == SeriesPlan::Description::Made)
+        manner.description = plan.makeDescription();
     return manner;
 }
 
@@ -127,6 +130,7 @@ SeriesOutcome RunSeries(const SeriesPlan& plan, SnapshotOperations& operations,
         outcome.startDepth = tree.CurrentDepth();
         if (plan.continueNumbering)
             outcome.firstNumber = Vm::NextFreeSnapshotNumber(tree, plan.prefix);
+        outcome.firstNumber = std::max(outcome.firstNumber, plan.firstNumberAtLeast);
     } catch (const OperationFailure& failure) {
         outcome.end = SeriesEnd::Failed;
         outcome.failure = failure;

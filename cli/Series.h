@@ -3,6 +3,7 @@
 #include "cli/SnapshotOperations.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,10 +22,14 @@ struct SeriesPlan {
     // the highest "<prefix><n>" already on the machine instead of from 1.
     std::string prefix;
     bool continueNumbering = false;
-    // Each snapshot's description: none, Tarnwick's line saying which series took it, or a text
-    // of the user's.
-    enum class Description { None, Series, Given } description = Description::None;
+    // The first number is never below it (a schedule's numbers never repeat, even after its
+    // newest snapshots were deleted by hand).
+    int firstNumberAtLeast = 1;
+    // Each snapshot's description: none, Tarnwick's line saying which series took it, a text
+    // of the user's, or one made when the take starts (a schedule's, which says when).
+    enum class Description { None, Series, Given, Made } description = Description::None;
     std::string givenDescription;
+    std::function<std::string()> makeDescription;
     // Takes without pausing the machine.
     bool live = false;
     // A take or delete that finds the machine busy is tried again after the waits of

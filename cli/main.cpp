@@ -2,6 +2,8 @@
 
 #include "cli/CommandLineOptions.h"
 #include "cli/Commands.h"
+#include "cli/ScheduleCommands.h"
+#include "cli/StatusCommand.h"
 #include "support/ErrorReporter.h"
 #include "support/MainThread.h"
 
@@ -27,6 +29,21 @@ struct Run {
     }
     int operator()(const Tarnwick::Cli::ListVmsOptions& options) const {
         return Tarnwick::Cli::RunListVms(options);
+    }
+    int operator()(const Tarnwick::Cli::ScheduleAddOptions& options) const {
+        return Tarnwick::Cli::RunScheduleAdd(options);
+    }
+    int operator()(const Tarnwick::Cli::ScheduleListOptions& options) const {
+        return Tarnwick::Cli::RunScheduleList(options);
+    }
+    int operator()(const Tarnwick::Cli::ScheduleRemoveOptions& options) const {
+        return Tarnwick::Cli::RunScheduleRemove(options);
+    }
+    int operator()(const Tarnwick::Cli::ScheduleRunOptions& options) const {
+        return Tarnwick::Cli::RunScheduleRun(options);
+    }
+    int operator()(const Tarnwick::Cli::StatusOptions& options) const {
+        return Tarnwick::Cli::RunStatus(options);
     }
 };
 

@@ -112,6 +112,10 @@ inline constexpr std::int32_t WindowEngineUnavailable = 64;
 inline constexpr std::int32_t WindowEventFailed = 66;
 // The window's page stopped (its render process ended) and was shown again.
 inline constexpr std::int32_t WindowPageFailed = 67;
+// A run found its machine held by another run for longer than it waits.
+inline constexpr std::int32_t MachineLocked = 68;
+// A schedule could not be made, changed or run (its file, its job, its record).
+inline constexpr std::int32_t ScheduleFailed = 69;
 } // namespace ErrorId
 
 } // namespace Tarnwick
