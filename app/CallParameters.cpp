@@ -58,6 +58,7 @@ bool GetReadSnapshotDepthParams(ReadSnapshotDepthParams& params) {
         params.CommandLine = Vm::SnapshotListCommandLine(folder, vmName);
         params.TimeoutSeconds = Find(root, SnapsTimeoutInput).GetValue().ToInt();
         params.InfoCommandLine = Vm::ShowVmInfoCommandLine(folder, vmName);
+        params.VmName = vmName;
         params.NumSnaps = params.Param2.ToInt();
         params.KeepNewest = params.Param3.ToInt();
         params.SnapsPrefix = Find(root, SnapsPrefixInput).GetValue().ToString();

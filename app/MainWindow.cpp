@@ -5,6 +5,7 @@
 #include "app/FormBinding.h"
 #include "app/NativeAsync.h"
 #include "app/SeriesEndNotice.h"
+#include "app/WindowSeries.h"
 #include "engine/Window.h"
 
 #include <atomic>
@@ -36,6 +37,11 @@ constexpr ScriptFunctionEntry FunctionTable[] = {
      [](const Arguments& a) { return CallNativeFunction(a[0], a[1], a[2], a[3], a[4]); }},
     {"tisNotifySeriesEnd", 2,
      [](const Arguments& a) { return Value::Bool(NotifySeriesEnd(a[0], a[1])); }},
+    {"tisSeriesEnded", 0,
+     [](const Arguments&) {
+         ReleaseSeriesMachineLock();
+         return Value::Bool(true);
+     }},
 };
 
 } // namespace

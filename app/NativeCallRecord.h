@@ -71,6 +71,8 @@ struct ReadSnapshotDepthParams : NativeCallRecord {
     std::string SnapsPrefix;
     bool ContinueNumbering = false;
     std::int32_t IntervalSeconds = 0;
+    // The machine, whose lock the series takes.
+    std::string VmName;
 };
 
 // A delete of one snapshot by its UUID (from Param2).

@@ -1,6 +1,7 @@
 #include "app/MachineDropDown.h"
 #include "app/MachineListAtStart.h"
 #include "app/MachineOptions.h"
+#include "app/WindowSeries.h"
 #include "app/WorkerBody.h"
 #include "app/Workers.h"
 #include "engine/GuiThreadExecutor.h"
@@ -28,6 +29,7 @@ void UpdateVmNamesWorker(UpdateVmNamesParams params) {
             if (!machines)
                 machines = Vm::RunListVms(params.CommandLine, params.TimeoutSeconds);
             TraceStartup("machines listed");
+            RememberListedMachines(*machines);
             const std::vector<std::string>& names = machines->names;
             // An empty list may be another account's doing: the page shows why then.
             const std::string markup = BuildVmOptionsMarkup(names, Vm::NoMachinesReason(*machines));

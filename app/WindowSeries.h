@@ -1,7 +1,12 @@
 #pragma once
 
+#include "schedule/MachineLock.h"
+#include "vm/VmControl.h"
+
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace Tarnwick::App {
 
@@ -21,5 +26,14 @@ void BeginWindowSeries(const WindowSeries& series);
 // The series last begun; a take before any check (none begun) counts as the first of a series
 // of one started now.
 WindowSeries CurrentWindowSeries();
+
+// One run per machine: the window's series holds its machine's lock (the one tarnwick-cli and
+// scheduled runs take) from its depth check to its end. The machine's UUID comes from the last
+// machine list, so the check asks VirtualBox for nothing more.
+void RememberListedMachines(const Vm::MachineList& machines);
+std::optional<std::string> ListedMachineUuid(const std::string& name);
+void HoldSeriesMachineLock(Schedule::MachineLock lock);
+// The series has ended (the page says so; the process's end does it too).
+void ReleaseSeriesMachineLock();
 
 } // namespace Tarnwick::App

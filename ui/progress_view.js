@@ -143,6 +143,7 @@ export const progressView = {
     view.dialog('snapshot_dialogue.html', parameters, 360, 360),
   errorAlert: (errorId, message) => View.errorAlert(errorId, message),
   askBeforeClose: (ask) => view.askBeforeClose(ask).catch(() => undefined),
+  seriesEnded: () => view.tisSeriesEnded().catch(() => undefined),
   showCloseQuestion: (text) => {
     $('#md_close_question_text').textContent = text;
     panels.showModalDialogue('md_close_question');

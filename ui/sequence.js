@@ -29,6 +29,7 @@
 //   (an outcome with IsReported: the native side could not start the call and has shown why)
 //   errorAlert(errorId, message) -> promise, settled when the error dialogue has closed
 //   askBeforeClose(flag) (while a series runs, a close of the window comes to requestClose),
+//   seriesEnded() (the machine is free for other runs again),
 //   showCloseQuestion(text), isCloseQuestionOpen(), quit() (closes the window)
 //   now() -> milliseconds (monotonic), wallClock() -> milliseconds since the epoch (the clock
 //   the snapshot dialogue shares), setTimer(callback, delayMs)
@@ -330,6 +331,7 @@ export function createSnapshotSequence(ui) {
   function leaveSeries() {
     bIsSnapping = false;
     ui.askBeforeClose(false);
+    ui.seriesEnded();
     if (bIsQuitting) {
       ui.quit();
       return;
@@ -372,6 +374,7 @@ export function createSnapshotSequence(ui) {
   function endSnapping(p, stoppedByError = false) {
     bIsSnapping = false;
     ui.askBeforeClose(false);
+    ui.seriesEnded();
     if (bIsQuitting) {
       bIsQuitting = false;
       ui.quit();

@@ -141,6 +141,7 @@ class RecordingWindow {
     return Promise.resolve(false);
   }
   askBeforeClose(flag) { this.asksBeforeClose = flag; }
+  seriesEnded() { this.seriesEnds = (this.seriesEnds ?? 0) + 1; }
   showCloseQuestion(text) { this.veil = true; this.dialogue = ['close question', text]; }
   isCloseQuestionOpen() { return this.dialogue?.[0] === 'close question'; }
   quit() { this.quits = (this.quits ?? 0) + 1; }
@@ -790,4 +791,42 @@ test('a failure\'s error waits until the native side has decided on its notifica
   await settle();
   assert.equal(window.errorsWhenDecided, 0);
   assert.deepEqual(window.errorAlerts, [[56, 'failed']]);
+});
+
+test('every end of a series frees the machine for other runs, once, and none before it ends', async () => {
+  const ends = [
+    ['completed', async ({ clock, window }) => {
+      await window.finishSnapshot();
+      await clock.advanceTo(1000);
+      await window.finishSnapshot();
+    }],
+    ['cancelled in the countdown', async ({ clock, window, sequence }) => {
+      await window.finishSnapshot();
+      sequence.cancelSnapping();
+      await clock.advanceTo(2000);
+    }],
+    ['a failed take', async ({ window }) => {
+      await window.finishSnapshot({ Result: false, ErrorId: 56, ErrorMessage: 'failed' });
+    }],
+    ['stopped and quit', async ({ clock, window, sequence }) => {
+      await window.finishSnapshot();
+      sequence.requestClose();
+      sequence.stopAndQuit();
+      await clock.advanceTo(2000);
+    }],
+  ];
+  for (const [name, end] of ends) {
+    const started = await start({ numSnaps: 2, snapsInterval: 1 });
+    assert.equal(started.window.seriesEnds, undefined, `${name}: held while the series runs`);
+    await end(started);
+    assert.equal(started.window.seriesEnds, 1, name);
+  }
+  for (const [name, answer] of [
+    ['a failed depth check', { Result: false, ErrorId: 68, ErrorMessage: 'Another Tarnwick run is taking snapshots' }],
+    ['the depth limit', { Result: true, ErrorId: 0, ErrorMessage: '', WouldPassLimit: true, Depth: 250, SnapshotsLeft: 0, SnapshotsNeeded: 2 }],
+  ]) {
+    const { window } = await start({ numSnaps: 2, snapsInterval: 1 }, undefined, (w) => { w.depthAnswer = answer; });
+    await settle();
+    assert.equal(window.seriesEnds, 1, name);
+  }
 });

@@ -41,6 +41,8 @@ TEST(FunctionTable, EachEntryWithItsArgumentCountAndNothingElse) {
              "rejected:TypeError:view.tisCallNativeAsync is not a function"},
             {"view.tisNotifySeriesEnd('text')",
              "rejected:TypeError:view.tisNotifySeriesEnd is not a function"},
+            {"view.tisSeriesEnded()", "resolved:true:boolean"},
+            {"view.tisSeriesEnded(1)", "rejected:TypeError:view.tisSeriesEnded is not a function"},
             {"view.tisUnknown()", "rejected:TypeError:view.tisUnknown is not a function"},
             {"view.TISERRORALERT(1, 'x')",
              "rejected:TypeError:view.TISERRORALERT is not a function"},
