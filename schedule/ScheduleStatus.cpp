@@ -119,10 +119,11 @@ ScheduleHealth JudgeSchedule(const StatusInput& input, std::time_t now, const Ag
         judged.health = Health::Unknown;
         what = "VirtualBox could not list the machine's snapshots: " + input.listFailure;
     } else {
-        // The newest own snapshot that says when it was taken.
+        // The newest own snapshot that says when it was taken: the highest number, as a
+        // schedule's numbers only grow (two taken within a second tell apart by it).
         const OwnSnapshot* newest = nullptr;
         for (const OwnSnapshot& snapshot : *input.own)
-            if (snapshot.takenAt && (!newest || *snapshot.takenAt > *newest->takenAt))
+            if (snapshot.takenAt && (!newest || snapshot.number > newest->number))
                 newest = &snapshot;
         if (newest) {
             judged.newestAge = std::chrono::seconds(now - *newest->takenAt);

@@ -181,7 +181,13 @@ std::string SystemdServiceUnit(const JobSpec& job, const std::string& quotedProg
            // A run that outlasts its limit is stopped (SIGTERM, which tarnwick-cli answers by
            // ending the series cleanly).
            "TimeoutStartSec=" +
-           std::to_string(job.timeLimit.count()) + "s\n";
+           std::to_string(job.timeLimit.count()) +
+           "s\n"
+           // A stop (the limit, a logout, a shutdown) signals tarnwick-cli alone: VBoxManage, in
+           // the same control group, finishes the snapshot under way (at most its longest
+           // time-out, 600 s) instead of being cut off half-way.
+           "KillMode=mixed\n"
+           "TimeoutStopSec=660s\n";
 }
 
 std::string SystemdTimerUnit(const JobSpec& job) {

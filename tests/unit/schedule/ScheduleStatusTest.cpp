@@ -79,6 +79,21 @@ TEST(ScheduleStatusTest, AgesAndLastResultsGiveTheMonitorsExitCodes) {
     }
 }
 
+// Two snapshots taken within one second: the higher number is the newer one.
+TEST(ScheduleStatusTest, TheNewestOwnSnapshotIsTheHighestNumberThatSaysWhen) {
+    Schedule daily;
+    daily.when = {Calendar::Kind::Daily, 1, 2, 30, Weekday::Monday, false};
+    const ScheduleHealth judged =
+        JudgeSchedule({daily,
+                       std::vector<OwnSnapshot>{{"daily-8", "b", 8, Now - 60},
+                                                {"daily-9", "c", 9, std::nullopt},
+                                                {"daily-7", "a", 7, Now - 60}},
+                       ""},
+                      Now, {});
+    EXPECT_EQ(judged.newestName, "daily-8");
+    EXPECT_EQ(judged.newestAge, std::chrono::seconds(60));
+}
+
 TEST(ScheduleStatusTest, TheWorstWinsAsMonitorsRankThem) {
     EXPECT_EQ(Worse(Health::Ok, Health::Unknown), Health::Unknown);
     EXPECT_EQ(Worse(Health::Unknown, Health::Warning), Health::Warning);

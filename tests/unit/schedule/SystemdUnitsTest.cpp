@@ -86,6 +86,9 @@ TEST(SystemdUnitsTest, TheServiceRunsOnlyScheduleRunWithinTheLimitAndTheTimerCat
     EXPECT_TRUE(HasLine(service, "ExecStart=\"/opt/tarnwick/tarnwick-cli\" schedule run 0123abcd"))
         << service;
     EXPECT_TRUE(HasLine(service, "TimeoutStartSec=5400s")) << service;
+    // A stop signals tarnwick-cli alone, which lets VBoxManage finish the snapshot under way.
+    EXPECT_TRUE(HasLine(service, "KillMode=mixed")) << service;
+    EXPECT_TRUE(HasLine(service, "TimeoutStopSec=660s")) << service;
     EXPECT_TRUE(HasLine(timer, "OnCalendar=*-*-* 02:30:00")) << timer;
     EXPECT_TRUE(HasLine(timer, "Persistent=true")) << timer;
     EXPECT_TRUE(HasLine(timer, "Unit=tarnwick-0123abcd.service")) << timer;
