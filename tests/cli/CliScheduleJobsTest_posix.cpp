@@ -122,6 +122,27 @@ TEST_F(CliScheduleJobsTest, AddListRunStatusAndRemoveTwoTiers) {
     EXPECT_EQ(standin.Snapshots(Machine).size(), 1u);
 }
 
+// A machine's name reaches no unit: the job names the schedule by its id alone, whatever the
+// name holds; the record keeps the name as it is.
+TEST_F(CliScheduleJobsTest, AMachineNameWithMarkupQuotesAndPercentReachesNoUnit) {
+    const std::string awkward = "Lab & <b>\"Ü\"</b> 100% $HOME; 'x'";
+    standin.CreateVm(awkward);
+    const ProcessResult add =
+        Cli({"schedule", "add", "--vm", awkward, "--vbox-path", vbox.Path(), "--every", "12"});
+    ASSERT_EQ(add.exitCode, 0) << add.err;
+    const std::string id = Lines(add.out).at(0);
+    for (const std::string& unit : {Sched::ServiceUnitName(id), Sched::TimerUnitName(id)}) {
+        const std::string text = ReadFileBytes(systemctl.UnitFolder() + "/" + unit);
+        for (const char* piece : {"Lab", "&", "<", "\xC3\x9C", "100%", "$HOME", "'"})
+            EXPECT_EQ(text.find(piece), std::string::npos) << piece << " in\n" << text;
+    }
+    ASSERT_EQ(Sched::ReadSchedules().schedules.size(), 1u);
+    EXPECT_EQ(Sched::ReadSchedules().schedules[0].vmName, awkward);
+    const ProcessResult run = Cli({"schedule", "run", id});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(standin.Snapshots(awkward).size(), 1u);
+}
+
 // systemctl refuses half-way: no record, no unit file, no link, the step named.
 TEST_F(CliScheduleJobsTest, AJobTheSystemRefusesLeavesNothingHalfMade) {
     systemctl.FailNext("enable", 1, "Failed to enable unit: Access denied");
