@@ -357,7 +357,7 @@ int RunScheduleRun(const ScheduleRunOptions& options) {
                         " ends a job left without one).");
         return BadUsage;
     }
-    const ScheduleRecord schedule = *found;
+    const ScheduleRecord& schedule = *found;
     if (!HasVBoxManage(schedule.vboxPath))
         return BadUsage;
 

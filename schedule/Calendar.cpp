@@ -41,7 +41,7 @@ struct CivilDay {
 std::optional<std::time_t> MomentOf(Days day, int hour, int minute, bool utc) {
     const std::time_t utcMoment = static_cast<std::time_t>(
         std::chrono::duration_cast<std::chrono::seconds>(day.time_since_epoch()).count() +
-        hour * 3600 + minute * 60);
+        std::chrono::seconds(std::chrono::hours(hour) + std::chrono::minutes(minute)).count());
     if (utc)
         return utcMoment;
     const std::chrono::year_month_day date(day);

@@ -16,7 +16,7 @@
 namespace Tarnwick::Schedule {
 namespace {
 
-constexpr std::size_t FileLimit = 4 * 1024 * 1024;
+constexpr std::size_t FileLimit = std::size_t{4} * 1024 * 1024;
 constexpr int FormatVersion = 1;
 
 std::optional<PathString> DataFolder(bool create) {
@@ -330,7 +330,7 @@ std::string NewScheduleId(const std::vector<Schedule>& taken) {
     while (true) {
         char text[16];
         std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(source()));
-        const std::string id = text;
+        std::string id = text;
         bool used = false;
         for (const Schedule& schedule : taken)
             used = used || schedule.id == id;

@@ -42,8 +42,10 @@ std::optional<std::time_t> ParseUtcText(std::string_view text) {
     if (!date.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     const auto days = std::chrono::sys_days(date).time_since_epoch();
-    return static_cast<std::time_t>(std::chrono::duration_cast<std::chrono::seconds>(days).count() +
-                                    hour * 3600 + minute * 60 + second);
+    const auto time =
+        std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
+    return static_cast<std::time_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(days + time).count());
 }
 
 } // namespace Tarnwick::Schedule
