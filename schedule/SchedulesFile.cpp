@@ -2,6 +2,7 @@
 
 #include "config/AtomicFile.h"
 #include "config/SettingsXml.h"
+#include "config/XmlPrescan.h"
 #include "schedule/FileLock.h"
 #include "schedule/SchedulePlatform.h"
 #include "schedule/UtcTime.h"
@@ -257,8 +258,13 @@ std::string SchedulesToXml(const std::vector<Schedule>& schedules) {
 
 SchedulesRead SchedulesFromXml(std::string_view text) {
     std::string buffer(text);
-    if (buffer.find('\0') != std::string::npos)
-        return {{}, "it holds a zero byte"};
+    // Before the parser runs: its recursion must not meet a file nested too deeply, and it
+    // would take a zero byte or a reference to no XML character without complaint.
+    try {
+        AppConfig::PrescanXml(buffer);
+    } catch (const std::string& why) {
+        return {{}, "it is no well-formed XML (" + why + ")"};
+    }
     AppConfig::XmlDocument document;
     try {
         document.parse<rapidxml::parse_default>(buffer.data());

@@ -44,6 +44,13 @@ TEST(SchedulesFileTest, EverySchedulesFieldSurvivesTheFileByteForByte) {
     EXPECT_EQ(SchedulesToXml(read.schedules), text);
 }
 
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 TEST(SchedulesFileTest, ADamagedFileIsNamedWithItsFaultNeverReadInPart) {
     const std::string good = SchedulesToXml({Sample("0123abcd")});
     const auto replaced = [&](const std::string& from, const std::string& to) {
@@ -66,6 +73,9 @@ TEST(SchedulesFileTest, ADamagedFileIsNamedWithItsFaultNeverReadInPart) {
         {replaced("at=\"02:30\"", "at=\"2:30\""), "HH:MM"},
         {replaced("tier=\"weekly\"", "tier=\"week ly\""), "tier"},
         {SchedulesToXml({Sample("0123abcd"), Sample("0123abcd")}), "stands twice"},
+        // Nested past what the parser's recursion may meet: refused before it runs.
+        {"<schedules version=\"1\">" + Repeated("<schedule>", 200000), "no well-formed XML"},
+        {replaced("vm-name=\"", "vm-name=\"&#1;"), "no well-formed XML"},
     };
     for (const auto& c : cases) {
         const SchedulesRead read = SchedulesFromXml(c.text);
