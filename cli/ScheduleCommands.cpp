@@ -358,8 +358,33 @@ int RunScheduleRun(const ScheduleRunOptions& options) {
         return BadUsage;
     }
     const ScheduleRecord& schedule = *found;
+    const std::time_t started = std::time(nullptr);
+    // What the run leaves in the record, whatever the way it ends.
+    const auto record = [&](int exitCode, const std::string& result, int lastNumber) {
+        if (const std::optional<std::string> unwritten =
+                Schedule::UpdateSchedules([&](std::vector<ScheduleRecord>& schedules) {
+                    for (ScheduleRecord& s : schedules) {
+                        if (s.id != schedule.id)
+                            continue;
+                        s.lastNumber = std::max(s.lastNumber, lastNumber);
+                        s.last = Schedule::LastRun{started, std::time(nullptr), exitCode, result};
+                        return true;
+                    }
+                    return false; // removed meanwhile
+                }))
+            ReportError(ErrorId::ScheduleFailed,
+                        "The run of the schedule " + schedule.id + " ended (" + result +
+                            ") but its record could not be kept.\n\n" + *unwritten);
+        return exitCode;
+    };
+
+    // A dry run leaves no record; a real one says why it took nothing.
     if (!HasVBoxManage(schedule.vboxPath))
-        return BadUsage;
+        return options.dryRun ? BadUsage
+                              : record(BadUsage,
+                                       "nothing taken: there is no VBoxManage in \"" +
+                                           schedule.vboxPath + "\"",
+                                       0);
 
     SeriesPlan plan;
     plan.count = schedule.count;
@@ -390,26 +415,6 @@ int RunScheduleRun(const ScheduleRunOptions& options) {
             return OperationFailed;
         }
     }
-
-    const std::time_t started = std::time(nullptr);
-    // What the run leaves in the record, whatever the way it ends.
-    const auto record = [&](int exitCode, const std::string& result, int lastNumber) {
-        if (const std::optional<std::string> unwritten =
-                Schedule::UpdateSchedules([&](std::vector<ScheduleRecord>& schedules) {
-                    for (ScheduleRecord& s : schedules) {
-                        if (s.id != schedule.id)
-                            continue;
-                        s.lastNumber = std::max(s.lastNumber, lastNumber);
-                        s.last = Schedule::LastRun{started, std::time(nullptr), exitCode, result};
-                        return true;
-                    }
-                    return false; // removed meanwhile
-                }))
-            ReportError(ErrorId::ScheduleFailed,
-                        "The run of the schedule " + schedule.id + " ended (" + result +
-                            ") but its record could not be kept.\n\n" + *unwritten);
-        return exitCode;
-    };
 
     SignalCancellation cancellation;
     const std::optional<Schedule::MachineLock> lock =

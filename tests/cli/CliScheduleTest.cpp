@@ -280,6 +280,17 @@ TEST_F(CliScheduleTest, ARunOfAScheduleThatCannotBeReadTakesNothingAndSaysWhy) {
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(ReadErrorLog().find("does not record it"), std::string::npos) << ReadErrorLog();
 
+    // VirtualBox's folder gone since the schedule was made: the record says so, for status.
+    ScheduleRecord moved = Add("0000f01d", Machine, "daily", 3);
+    ASSERT_FALSE(Sched::UpdateSchedules([](std::vector<ScheduleRecord>& all) {
+        all.back().vboxPath += "-moved";
+        return true;
+    }));
+    EXPECT_EQ(Cli({"schedule", "run", moved.id}).exitCode, 2);
+    ASSERT_TRUE(Record(moved.id).last);
+    EXPECT_EQ(Record(moved.id).last->exitCode, 2);
+    EXPECT_NE(Record(moved.id).last->result.find("there is no VBoxManage in"), std::string::npos);
+
     PathString folder;
     ASSERT_TRUE(GetAppDataPath(folder, true, true));
     const std::string file = NarrowPath(folder) + "Schedules.xml";
