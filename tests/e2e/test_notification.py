@@ -85,8 +85,16 @@ class NotificationTest(TarnwickTestCase):
         press(app.button('Take Snapshots'))
         # A minimised window is no longer viewable: it is known by its id from here on.
         app.wid = app.main_window()
-        xdotool('windowminimize', app.wid)
-        wait_until(lambda: self.window_state(app.wid) == 'Iconic', what='the window minimised')
+
+        # Asked again while it is not minimised: a snapshot window mapped over the main window in
+        # the same moment may have the window manager show the main window again.
+        def minimised():
+            if self.window_state(app.wid) == 'Iconic':
+                return True
+            xdotool('windowminimize', app.wid)
+            return False
+
+        wait_until(minimised, what='the window minimised')
         return app
 
     @staticmethod
