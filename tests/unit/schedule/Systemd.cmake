@@ -12,3 +12,8 @@ if(NOT WIN32)
         LIBRARIES tarnwick-schedule
     )
 endif()
+if(TARGET unit-schedule-systemd)
+    # Each test file has helpers of its own under the same names (Daily, At); a unity build would
+    # put them in one translation unit.
+    set_target_properties(unit-schedule-systemd PROPERTIES UNITY_BUILD OFF)
+endif()
