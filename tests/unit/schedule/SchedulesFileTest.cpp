@@ -158,7 +158,8 @@ TEST(ScheduleIdTest, NewIdsHaveTheShapeAndAvoidThoseTaken) {
         EXPECT_FALSE(IsScheduleId(bad)) << bad;
     for (const char* tier : {"daily", "Hourly_2", "a", "x-y"})
         EXPECT_TRUE(IsTierLabel(tier)) << tier;
-    for (const char* tier : {"", "two words", "ü", "a/b", "a\"b", std::string(33, 'a').c_str()})
+    for (const std::string& tier :
+         std::vector<std::string>{"", "two words", "ü", "a/b", "a\"b", std::string(33, 'a')})
         EXPECT_FALSE(IsTierLabel(tier)) << tier;
 }
 
