@@ -269,8 +269,9 @@ TEST_F(CliScheduleTest, DryRunsSayWhatTheyWouldDoAndChangeNothing) {
         EXPECT_NE(take.out.find(line), std::string::npos) << line << "\n" << take.out;
 
     EXPECT_EQ(standin.Snapshots(Machine).size(), before.size());
-    for (std::size_t at = commandsBefore; at < standin.Log().size(); ++at) {
-        const std::vector<std::string>& argv = standin.Log()[at].argv;
+    const std::vector<Standin::Invocation> log = standin.Log();
+    for (std::size_t at = commandsBefore; at < log.size(); ++at) {
+        const std::vector<std::string>& argv = log[at].argv;
         EXPECT_TRUE(argv.size() > 2 && argv[2] == "list") << argv[0];
     }
 }
